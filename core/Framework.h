@@ -1,0 +1,260 @@
+#pragma once
+
+// The plug-in framework: parameter list, preset bank, UI timer, host notifications and the processor
+// values. A format wrapper (VST 3 here) derives from IPlugAPIBase and IPlugProcessor and turns host
+// calls into these hooks.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/IParam.h"
+#include "core/PluginConfig.h"
+#include "state/PresetSlot.h"
+#include "state/StateBuffer.h"
+
+namespace iplug {
+
+enum class ParamChangeSource : int { Initial = 0, Host = 1, Recall = 2, Editor = 3 };
+
+// What the creator knows about the instance; the VST 3 factory passes an empty record.
+struct InstanceInfo {};
+
+// Calls a function every `periodMs` on a thread of its own until stopped. In a desktop host the timer
+// runs on the main thread; here the callback takes the owner's UI-thread lock instead, so it never
+// interleaves with main-thread calls into the plug-in.
+class Timer {
+ public:
+  Timer() = default;
+  ~Timer() { Stop(); }
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  void Start(int periodMs, std::function<void()> tick);
+  void Stop();
+  bool Running() const { return thread.joinable(); }
+
+ private:
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopRequested = false;
+};
+
+// Fixed-size single-producer single-consumer queue of parameter notifications raised on the audio
+// thread. The audio thread never waits and never allocates; when the ring is full the overflow flag
+// makes the consumer resend every parameter instead.
+class ParamNotificationQueue {
+ public:
+  struct Entry {
+    int index;
+    double normalised;
+  };
+  static constexpr size_t kCapacity = 4096;
+
+  bool Push(int index, double normalised);
+  template <typename F>
+  void Drain(F&& deliver) {
+    size_t tail = readPos.load(std::memory_order_relaxed);
+    const size_t head = writePos.load(std::memory_order_acquire);
+    while (tail != head) {
+      const Entry e = ring[tail % kCapacity];
+      deliver(e.index, e.normalised);
+      ++tail;
+    }
+    readPos.store(tail, std::memory_order_release);
+  }
+  bool TakeOverflow() { return overflow.exchange(false, std::memory_order_acq_rel); }
+
+ private:
+  std::array<Entry, kCapacity> ring{};
+  std::atomic<size_t> writePos{0};
+  std::atomic<size_t> readPos{0};
+  std::atomic<bool> overflow{false};
+};
+
+// Owns the parameter list and the hooks the framework calls when parameters or the editor change.
+class IEditorDelegate {
+ public:
+  explicit IEditorDelegate(int nParams);
+  virtual ~IEditorDelegate();
+  IEditorDelegate(const IEditorDelegate&) = delete;
+  IEditorDelegate& operator=(const IEditorDelegate&) = delete;
+
+  int NParams() const { return static_cast<int>(params.size()); }
+  // Null for an index outside the list.
+  IParam* GetParam(int index);
+  const IParam* GetParam(int index) const;
+
+  // The parameter-changed hook: runs after the value is stored.
+  virtual void ApplyParamChange(int /*index*/, ParamChangeSource /*source*/, int /*sampleOffset*/) {}
+  virtual void ParamChangedForEditor(int /*index*/, ParamChangeSource /*source*/) {}
+  // Per index: the parameter-changed hook, then ParamChangedForEditor.
+  virtual void NotifyAllParamsChanged(ParamChangeSource source);
+  virtual void EditorWindowResized(int /*width*/, int /*height*/) {}
+  virtual void EditorOpened() {}
+  virtual void EditorClosed() {}
+  virtual void StateRestored() {}
+
+ protected:
+  std::vector<IParam*> params;
+};
+
+// Configuration, preset bank and state hooks.
+class IPluginBase : public IEditorDelegate {
+ public:
+  IPluginBase(const PluginConfig& config);
+  ~IPluginBase() override;
+
+  const PluginConfig& Config() const { return config; }
+
+  // State hooks: write appends to `out`; read returns the position after what it read, or a
+  // negative number on failure.
+  virtual bool WriteState(StateBuffer& out) const;
+  virtual int ReadState(const StateBuffer& in, int startPos);
+  virtual void PresetRecalled() {}
+  virtual void PresetFileLoaded() {}
+
+  // Raw parameter block: one little-endian double per parameter, in index order.
+  bool WriteParamValues(StateBuffer& out) const;
+  int ReadParamValues(const StateBuffer& in, int startPos);
+
+  // Preset bank.
+  int NPresets() const { return static_cast<int>(presetSlots.size()); }
+  void MakePresetsFromState(const char* name, int count);
+  // One plain value per parameter, in index order, stored as a raw parameter block.
+  void MakePreset(const char* name, std::initializer_list<double> values);
+  bool RecallPreset(int index);
+  bool RecallPresetByName(const char* name);
+  const char* PresetName(int index) const;
+  void StoreStateInCurrentPreset(const char* name = nullptr);
+  // Stores defaults without snapping, clamping or hooks.
+  void DefaultParamValues();
+  void DefaultParamValues(int first, int last);
+  int CurrentPresetIdx() const { return currentPresetIndex; }
+  const PresetSlot* GetPresetSlot(int index) const;
+
+  // Host identity, found once per instance from the host's product name; -1 until then.
+  void IdentifyHost(const char* hostName, int version);
+  int GetHostKind() const { return hostKind.load(std::memory_order_acquire); }
+  int GetHostVersion() const { return hostVersion; }
+
+ protected:
+  PluginConfig config;
+  std::vector<std::unique_ptr<PresetSlot>> presetSlots;
+  int currentPresetIndex = 0;
+  std::atomic<int> hostKind{-1};
+  int hostVersion = 0;
+
+ private:
+  PresetSlot* NextUninitialisedSlot();
+  void ClearPresetSlots();
+};
+
+// Host-facing API: parameter changes that must reach the host, the UI timer, state compare.
+class IPlugAPIBase : public IPluginBase {
+ public:
+  IPlugAPIBase(const PluginConfig& config, int timerPeriodMs);
+  ~IPlugAPIBase() override;
+
+  // Called on the UI thread every timer period, from the moment the object is complete (StartTimer)
+  // until StopTimer.
+  virtual void PeriodicUpdate() {}
+
+  // Sets a parameter from a normalised value as if the user moved it: stores, tells the host, then
+  // runs the parameter-changed hook with source Editor. Safe on the audio thread: the host
+  // notification is then queued and delivered on the UI thread, in order.
+  void SetNormalizedAndNotify(int index, double normalised);
+
+  // True when the chunk starting at `startPos` of `bytes` holds the current parameter values.
+  bool StateEquals(const uint8_t* bytes, int count, int startPos) const;
+
+  int TimerPeriodMs() const { return timerPeriodMs; }
+  // The object is complete: start ticking. Called once by the most-derived constructor.
+  void StartTimer();
+  // Stops the timer and waits for a tick in progress; called before the object is destroyed.
+  void StopTimer();
+
+  // Main-thread entry points hold this while they run; the UI timer holds it for each tick.
+  std::recursive_mutex& UiMutex() { return uiMutex; }
+
+  // Marks the current thread as the audio thread for the scope's life.
+  class AudioThreadScope {
+   public:
+    AudioThreadScope();
+    ~AudioThreadScope();
+
+   private:
+    bool previous;
+  };
+  static bool OnAudioThread();
+
+  // Delivers notifications queued on the audio thread. Runs on each timer tick; exposed for tests
+  // and for wrappers that want to flush before answering the host.
+  void DeliverQueuedHostNotifications();
+
+ protected:
+  // Tells the host a parameter's new normalised value. Runs on the UI thread.
+  virtual void InformHostOfParamChange(int /*index*/, double /*normalised*/) {}
+
+ private:
+  void Tick();
+
+  int timerPeriodMs;
+  std::recursive_mutex uiMutex;
+  ParamNotificationQueue hostNotifications;
+  Timer timer;
+};
+
+using UiThreadScope = std::lock_guard<std::recursive_mutex>;
+
+// The processor values the audio chain reads.
+class IPlugProcessor {
+ public:
+  IPlugProcessor() = default;
+  virtual ~IPlugProcessor() = default;
+
+  // Block-processing hook: double-precision buffers, in place allowed.
+  virtual void ProcessBlock(double** inputs, double** outputs, int nFrames) = 0;
+  // Preparation hook: once sample rate and block size are stored, and when processing stops.
+  virtual void PrepareProcessing() {}
+
+  double ProcessorSampleRate() const { return sampleRate.load(std::memory_order_acquire); }
+  int ProcessorBlockSize() const { return blockSize.load(std::memory_order_acquire); }
+  bool TransportPlaying() const { return transportPlaying.load(std::memory_order_acquire); }
+  // Input (0) or output (1) channels connected for the block in progress.
+  int CountConnectedChannels(int direction) const {
+    return connectedChannels[direction ? 1 : 0].load(std::memory_order_acquire);
+  }
+  std::atomic<int> tailLength{0};
+
+ protected:
+  void SetSampleRate(double rate) { sampleRate.store(rate, std::memory_order_release); }
+  void SetBlockSize(int size) { blockSize.store(size, std::memory_order_release); }
+  void SetTransportPlaying(bool playing) { transportPlaying.store(playing, std::memory_order_release); }
+  void SetConnectedChannels(int direction, int n) {
+    connectedChannels[direction ? 1 : 0].store(n, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<double> sampleRate{48000.0};
+  std::atomic<int> blockSize{0};
+  std::atomic<bool> transportPlaying{false};
+  std::atomic<int> connectedChannels[2] = {0, 0};
+};
+
+// printf into a string: replaces or appends.
+void AssignPrintf(std::string& out, const char* format, ...);
+void AppendPrintf(std::string& out, const char* format, ...);
+
+}  // namespace iplug
+
+using iplug::ParamChangeSource;

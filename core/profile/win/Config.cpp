@@ -1,0 +1,14 @@
+#include "core/Profile.h"
+#include "core/VorlakConfig.h"
+
+namespace vorlak::profile {
+
+iplug::PluginConfig MakePluginConfig() {
+  return vorlak::BasePluginConfig();
+}
+
+int EditorTimerPeriodMs() { return 50; }
+
+const char* Name() { return "win"; }
+
+}  // namespace vorlak::profile

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "state/StateBuffer.h"
+
+// One entry of the preset bank.
+struct PresetSlot {
+  bool initialised = false;
+  char name[256] = "empty";
+  StateBuffer data{4096};
+};
