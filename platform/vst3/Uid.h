@@ -42,6 +42,9 @@ class FUID {
 
   constexpr const std::array<uint8, 16>& Bytes() const { return bytes; }
 
+  // The form in which interface methods take an identifier.
+  const int8* Raw() const { return reinterpret_cast<const int8*>(bytes.data()); }
+
   // Copies the 16 bytes into a host-supplied TUID buffer.
   void CopyTo(int8* out) const { std::memcpy(out, bytes.data(), bytes.size()); }
 
