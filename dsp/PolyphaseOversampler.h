@@ -1,0 +1,306 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+// Runs a block function at 2, 4, 8 or 16 times the host rate.
+//
+// Each octave step is a polyphase IIR half-band filter: two parallel chains
+// ("paths") of first-order all-pass sections. Up-sampling feeds one sample to
+// both paths and emits path 0's result then path 1's; down-sampling feeds the
+// later of two high-rate samples to path 0, the earlier to path 1, and averages.
+// The filters add a small, frequency-dependent delay that nobody compensates:
+// everything the block function writes goes through the same down-sampling chain.
+
+// Two doubles processed as one SIMD lane pair: section 2p of path 0 and section
+// 2p+1 of path 1 are independent until the final sum, so they share one operation.
+typedef double HalfbandLane2 __attribute__((vector_size(16)));
+
+// One octave step for one channel and one direction. N is the section count.
+template <int N>
+struct HalfbandStage
+{
+    static_assert(N >= 2 && N <= 12, "half-band stages have 2 to 12 sections");
+
+    double coefficients[N] = {};
+    double previousInputs[N] = {};
+    double previousOutputs[N] = {};
+
+    void SetCoefficients(const double (&values)[N])
+    {
+        std::copy(values, values + N, coefficients);
+    }
+
+    void Clear()
+    {
+        std::fill(previousInputs, previousInputs + N, 0.0);
+        std::fill(previousOutputs, previousOutputs + N, 0.0);
+    }
+
+    // n low-rate samples in, 2n high-rate samples out.
+    void Upsample(const double* in, double* out, int n)
+    {
+        Lanes lanes(*this);
+        for (int i = 0; i < n; ++i)
+        {
+            const double s = in[i];
+            double r0, r1;
+            lanes.Run(HalfbandLane2{s, s}, r0, r1);
+            out[2 * i] = r0;
+            out[2 * i + 1] = r1;
+        }
+        lanes.Store(*this);
+    }
+
+    // 2n high-rate samples in, n low-rate samples out.
+    void Downsample(const double* in, double* out, int n)
+    {
+        Lanes lanes(*this);
+        for (int i = 0; i < n; ++i)
+        {
+            const double earlier = in[2 * i];
+            const double later = in[2 * i + 1];
+            double r0, r1;
+            lanes.Run(HalfbandLane2{later, earlier}, r0, r1);
+            out[i] = 0.5 * (r0 + r1);
+        }
+        lanes.Store(*this);
+    }
+
+    // A long silence lets the all-pass states decay into subnormal numbers, which
+    // cost far more than normal ones on most processors; a state that is not
+    // finite would poison every block after it. Both are settled to exact zero
+    // between blocks. The threshold sits some 600 dB down, far below anything
+    // audible, and high enough that no block can decay from it into subnormals.
+    void SettleStates()
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            previousInputs[i] = Settle(previousInputs[i]);
+            previousOutputs[i] = Settle(previousOutputs[i]);
+        }
+    }
+
+private:
+    static constexpr int numPairs = N / 2;
+    static constexpr bool hasTail = (N % 2) != 0;
+
+    static double Settle(double v)
+    {
+        const double m = std::fabs(v);
+        return (m >= 1e-30 && m <= std::numeric_limits<double>::max()) ? v : 0.0;
+    }
+
+    // Working copy of the state, held in registers for the length of a block.
+    struct Lanes
+    {
+        HalfbandLane2 a[numPairs];
+        HalfbandLane2 x[numPairs];
+        HalfbandLane2 y[numPairs];
+        double tailA = 0.0, tailX = 0.0, tailY = 0.0;
+
+        explicit Lanes(const HalfbandStage& s)
+        {
+            for (int p = 0; p < numPairs; ++p)
+            {
+                a[p] = HalfbandLane2{s.coefficients[2 * p], s.coefficients[2 * p + 1]};
+                x[p] = HalfbandLane2{s.previousInputs[2 * p], s.previousInputs[2 * p + 1]};
+                y[p] = HalfbandLane2{s.previousOutputs[2 * p], s.previousOutputs[2 * p + 1]};
+            }
+            if constexpr (hasTail)
+            {
+                tailA = s.coefficients[N - 1];
+                tailX = s.previousInputs[N - 1];
+                tailY = s.previousOutputs[N - 1];
+            }
+        }
+
+        void Store(HalfbandStage& s) const
+        {
+            for (int p = 0; p < numPairs; ++p)
+            {
+                s.previousInputs[2 * p] = x[p][0];
+                s.previousInputs[2 * p + 1] = x[p][1];
+                s.previousOutputs[2 * p] = y[p][0];
+                s.previousOutputs[2 * p + 1] = y[p][1];
+            }
+            if constexpr (hasTail)
+            {
+                s.previousInputs[N - 1] = tailX;
+                s.previousOutputs[N - 1] = tailY;
+            }
+        }
+
+        // Lane 0 carries path 0, lane 1 path 1. Each section: out = a*(s - y) + x,
+        // the all-pass (a + z^-1) / (1 + a z^-1).
+        inline void Run(HalfbandLane2 v, double& path0, double& path1)
+        {
+            for (int p = 0; p < numPairs; ++p)
+            {
+                const HalfbandLane2 out = a[p] * (v - y[p]) + x[p];
+                x[p] = v;
+                y[p] = out;
+                v = out;
+            }
+            path0 = v[0];
+            path1 = v[1];
+            if constexpr (hasTail)
+            {
+                // The odd section is the last one of path 0.
+                const double out = tailA * (path0 - tailY) + tailX;
+                tailX = path0;
+                tailY = out;
+                path0 = out;
+            }
+        }
+    };
+};
+
+class PolyphaseOversampler
+{
+public:
+    static constexpr int maxFactorExponent = 4;
+
+    // factorExponent 0..4 (factor 1..16). blockSized: the rate buffers hold a
+    // whole block per channel; otherwise one frame.
+    PolyphaseOversampler(int factorExponent, bool blockSized, int numInputs, int numOutputs);
+    ~PolyphaseOversampler() = default;
+
+    // The rate buffers are addressed through pointer arrays into this object.
+    PolyphaseOversampler(const PolyphaseOversampler&) = delete;
+    PolyphaseOversampler& operator=(const PolyphaseOversampler&) = delete;
+
+    // Changes the factor and re-sizes for 512 frames; a call with the current
+    // exponent changes and clears nothing.
+    void SetFactor(int exponent);
+
+    // Sizes the rate buffers for blockSize frames and silences every filter.
+    void Allocate(int blockSize);
+
+    // One host block. The callback is called as callback(double** inputs,
+    // double** outputs, int nFrames); at factor 1 once with the caller's arrays,
+    // otherwise `factor` times on consecutive slices of nFrames high-rate frames.
+    // It must write every output it is given and may overwrite its inputs.
+    // inputs and outputs may be the same arrays (in-place processing).
+    template <typename Callback>
+    void Process(double** inputs, double** outputs, int nFrames, int nIn, int nOut, Callback callback);
+
+    int GetFactor() const { return factor; }
+    int GetFactorExponent() const { return factorExponent; }
+    // Frames per call the buffers were sized for (1 when not block-sized).
+    int GetCapacity() const { return perChannel; }
+
+private:
+    struct UpChain
+    {
+        HalfbandStage<12> s2;
+        HalfbandStage<4> s4;
+        HalfbandStage<3> s8;
+        HalfbandStage<2> s16;
+    };
+    using DownChain = UpChain;
+
+    template <typename Callback>
+    void ProcessChunk(double** inputs, double** outputs, int offset, int n, int nIn, int nOut, Callback& callback);
+    void SelectFactor();
+    static void ClearChain(UpChain& c);
+    static void SettleChain(UpChain& c);
+
+    int factorExponent = 0;
+    int selectedFactor = 0;
+    int factor = 1;
+    bool blockSized = true;
+    int numInputs = 0;
+    int numOutputs = 0;
+    int perChannel = 1;
+
+    std::vector<UpChain> upStages;     // per input channel
+    std::vector<DownChain> downStages; // per output channel
+
+    // Index r holds the buffers of rate 2^(r+1): numInputs/numOutputs regions of
+    // perChannel * 2^(r+1) doubles, and a pointer to each region.
+    std::vector<double> inputBuffers[maxFactorExponent];
+    std::vector<double> outputBuffers[maxFactorExponent];
+    std::vector<double*> inputRegions[maxFactorExponent];
+    std::vector<double*> outputRegions[maxFactorExponent];
+
+    // The high-rate regions of the selected factor.
+    double* const* currentInputs = nullptr;
+    double* const* currentOutputs = nullptr;
+
+    // The slice pointers handed to the callback.
+    std::vector<double*> callbackInputs;
+    std::vector<double*> callbackOutputs;
+};
+
+template <typename Callback>
+void PolyphaseOversampler::Process(double** inputs, double** outputs, int nFrames, int nIn, int nOut,
+                                   Callback callback)
+{
+    if (nFrames < 1)
+        return;
+    nIn = std::clamp(nIn, 0, numInputs);
+    nOut = std::clamp(nOut, 0, numOutputs);
+
+    if (factor == 1)
+    {
+        callback(inputs, outputs, nFrames);
+        return;
+    }
+
+    if (factor != selectedFactor)
+        SelectFactor();
+
+    // A caller that passes more frames than the buffers were sized for is served
+    // in pieces rather than overrunning them; the filters carry on seamlessly.
+    for (int offset = 0; offset < nFrames; offset += perChannel)
+        ProcessChunk(inputs, outputs, offset, std::min(perChannel, nFrames - offset), nIn, nOut, callback);
+
+    for (int c = 0; c < nIn; ++c)
+        SettleChain(upStages[c]);
+    for (int c = 0; c < nOut; ++c)
+        SettleChain(downStages[c]);
+}
+
+template <typename Callback>
+void PolyphaseOversampler::ProcessChunk(double** inputs, double** outputs, int offset, int n, int nIn, int nOut,
+                                        Callback& callback)
+{
+    // Up: each channel through all its steps before the next channel.
+    for (int c = 0; c < nIn; ++c)
+    {
+        UpChain& st = upStages[c];
+        st.s2.Upsample(inputs[c] + offset, inputRegions[0][c], n);
+        if (factor >= 4)
+            st.s4.Upsample(inputRegions[0][c], inputRegions[1][c], 2 * n);
+        if (factor >= 8)
+            st.s8.Upsample(inputRegions[1][c], inputRegions[2][c], 4 * n);
+        if (factor >= 16)
+            st.s16.Upsample(inputRegions[2][c], inputRegions[3][c], 8 * n);
+    }
+
+    // The block function sees n high-rate frames at a time, never one long slice.
+    for (int k = 0; k < factor; ++k)
+    {
+        for (int c = 0; c < nIn; ++c)
+            callbackInputs[c] = currentInputs[c] + k * n;
+        for (int c = 0; c < nOut; ++c)
+            callbackOutputs[c] = currentOutputs[c] + k * n;
+        callback(callbackInputs.data(), callbackOutputs.data(), n);
+    }
+
+    // Down: the mirror cascade, ending in the caller's buffer.
+    for (int c = 0; c < nOut; ++c)
+    {
+        DownChain& st = downStages[c];
+        if (factor >= 16)
+            st.s16.Downsample(outputRegions[3][c], outputRegions[2][c], 8 * n);
+        if (factor >= 8)
+            st.s8.Downsample(outputRegions[2][c], outputRegions[1][c], 4 * n);
+        if (factor >= 4)
+            st.s4.Downsample(outputRegions[1][c], outputRegions[0][c], 2 * n);
+        st.s2.Downsample(outputRegions[0][c], outputs[c] + offset, n);
+    }
+}
