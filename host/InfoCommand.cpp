@@ -33,7 +33,7 @@ void PrintParameters(Vst::IEditController& controller, std::ostream& out) {
   out << line;
   for (int32 i = 0; i < count; ++i) {
     Vst::ParameterInfo info{};
-    if (controller.getParameterInfo(i, info) != kResultTrue) {
+    if (controller.getParameterInfo(i, &info) != kResultTrue) {
       out << "  (parameter " << i << " has no info)\n";
       continue;
     }

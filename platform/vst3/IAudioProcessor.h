@@ -92,8 +92,8 @@ class IParamValueQueue : public FUnknown {
 
   virtual ParamID getParameterId() = 0;                                            // 3
   virtual int32 getPointCount() = 0;                                               // 4
-  virtual tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) = 0;  // 5
-  virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32& index) = 0;   // 6
+  virtual tresult getPoint(int32 index, int32* sampleOffset, ParamValue* value) = 0;  // 5
+  virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32* index) = 0;   // 6
 };
 
 class IParameterChanges : public FUnknown {
@@ -102,7 +102,7 @@ class IParameterChanges : public FUnknown {
 
   virtual int32 getParameterCount() = 0;                                        // 3
   virtual IParamValueQueue* getParameterData(int32 index) = 0;                  // 4
-  virtual IParamValueQueue* addParameterData(const ParamID& id, int32& index) = 0;  // 5
+  virtual IParamValueQueue* addParameterData(const ParamID* id, int32* index) = 0;  // 5
 };
 
 // An effect without event buses never looks inside an event.
@@ -113,8 +113,8 @@ class IEventList : public FUnknown {
   static constexpr FUID iid = MakeIid(0x3A2C4214, 0x346349FE, 0xB2C4F397, 0xB9695A44);
 
   virtual int32 getEventCount() = 0;                   // 3
-  virtual tresult getEvent(int32 index, Event& e) = 0;  // 4
-  virtual tresult addEvent(Event& e) = 0;               // 5
+  virtual tresult getEvent(int32 index, Event* e) = 0;  // 4
+  virtual tresult addEvent(Event* e) = 0;               // 5
 };
 
 struct ProcessData {
@@ -143,12 +143,12 @@ class IAudioProcessor : public FUnknown {
 
   virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                      int32 numOuts) = 0;                                        // 3
-  virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) = 0;  // 4
+  virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) = 0;  // 4
   virtual tresult canProcessSampleSize(int32 symbolicSampleSize) = 0;                             // 5
   virtual uint32 getLatencySamples() = 0;                                                         // 6
-  virtual tresult setupProcessing(ProcessSetup& setup) = 0;                                       // 7
+  virtual tresult setupProcessing(ProcessSetup* setup) = 0;                                       // 7
   virtual tresult setProcessing(TBool state) = 0;                                                 // 8
-  virtual tresult process(ProcessData& data) = 0;                                                 // 9
+  virtual tresult process(ProcessData* data) = 0;                                                 // 9
   virtual uint32 getTailSamples() = 0;                                                            // 10
 };
 

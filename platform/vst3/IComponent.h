@@ -35,8 +35,8 @@ class IComponent : public IPluginBase {
   virtual tresult getControllerClassId(TUID classId) = 0;                              // 5
   virtual tresult setIoMode(IoMode mode) = 0;                                           // 6
   virtual int32 getBusCount(MediaType type, BusDirection dir) = 0;                      // 7
-  virtual tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) = 0;  // 8
-  virtual tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) = 0;        // 9
+  virtual tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) = 0;  // 8
+  virtual tresult getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) = 0;        // 9
   virtual tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) = 0;  // 10
   virtual tresult setActive(TBool state) = 0;                                           // 11
   virtual tresult setState(IBStream* state) = 0;                                        // 12

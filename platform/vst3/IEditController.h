@@ -67,9 +67,9 @@ class IEditController : public IPluginBase {
   virtual tresult setControllerState(IBStream* state) = 0;  // 6
   virtual tresult getControllerState(IBStream* state) = 0;  // 7
   virtual int32 getParameterCount() = 0;                                                    // 8
-  virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) = 0;             // 9
+  virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo* info) = 0;             // 9
   virtual tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) = 0;  // 10
-  virtual tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) = 0;  // 11
+  virtual tresult getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) = 0;  // 11
   virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;  // 12
   virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;       // 13
   virtual ParamValue getParamNormalized(ParamID id) = 0;                                  // 14

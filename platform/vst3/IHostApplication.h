@@ -19,14 +19,14 @@ class IAttributeList : public FUnknown {
   static constexpr FUID iid = MakeIid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
 
   virtual tresult setInt(AttrID id, int64 value) = 0;                                // 3
-  virtual tresult getInt(AttrID id, int64& value) = 0;                               // 4
+  virtual tresult getInt(AttrID id, int64* value) = 0;                               // 4
   virtual tresult setFloat(AttrID id, double value) = 0;                             // 5
-  virtual tresult getFloat(AttrID id, double& value) = 0;                            // 6
+  virtual tresult getFloat(AttrID id, double* value) = 0;                            // 6
   virtual tresult setString(AttrID id, const TChar* string) = 0;                     // 7
   // sizeInBytes counts bytes, not characters.
   virtual tresult getString(AttrID id, TChar* string, uint32 sizeInBytes) = 0;       // 8
   virtual tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) = 0;    // 9
-  virtual tresult getBinary(AttrID id, const void*& data, uint32& sizeInBytes) = 0;  // 10
+  virtual tresult getBinary(AttrID id, const void** data, uint32* sizeInBytes) = 0;  // 10
 };
 
 class IMessage : public FUnknown {

@@ -5,6 +5,10 @@
 // expect on x86-64. Only sizes, signedness and register classes matter to the ABI; the
 // names follow the published documentation so the code reads like any other VST 3 code.
 //
+// Where the published interface passes an argument by reference, these declarations take a
+// pointer: the two are the same on the wire, and a pointer can be checked for null before it
+// is used, which a reference from a faulty host cannot.
+//
 // The modules built here run on Linux hosts (the Windows-profile module too: it is a Linux
 // shared object that carries the Windows profile's behaviour), so the result codes are the
 // small-integer set that Linux and macOS hosts use, and methods use the default calling
