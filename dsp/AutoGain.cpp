@@ -1,0 +1,116 @@
+#include "dsp/AutoGain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kDbToNeper = 0.1151292546497;         // ln(10) / 20
+constexpr double kNeperToDb = 8.685889638065037;       // 20 / ln(10)
+constexpr double kVuBoost = 1.566751070108135;         // +3.9 dB
+constexpr double kMaxBoostDb = 30.0;
+
+// Followers left running through a long silence decay towards zero and would
+// reach subnormal numbers after some tens of seconds; at this depth (about
+// -600 dB) they are simply silent.
+void SettleFollower(EnvelopeFollower& f)
+{
+    if (std::fabs(f.state) < 1e-30)
+        f.state = 0.0;
+}
+
+} // namespace
+
+double AutoGainBase::GetLevel()
+{
+    return levelDb.load(std::memory_order_relaxed);
+}
+
+void AutoGainBase::Process(double* const* channels, int nFrames)
+{
+    Measure(channels, nFrames);
+    const double level = GetLevel();
+
+    bool takeReference;
+    const double ratio = level / referenceDb;
+    if (lockOnReference && 0.8 < ratio && ratio < 1.2)
+    {
+        if (!referenceHit)
+        {
+            referenceHit = true;
+            return;
+        }
+        takeReference = true;
+    }
+    else
+    {
+        takeReference = level > referenceDb || lockOnReference;
+    }
+
+    // A level of minus infinity (an empty block) or not a number fails the floor
+    // test and never becomes the reference.
+    if (takeReference && level >= floorDb)
+    {
+        referenceDb = level;
+        // Capped upwards only: a loud reference may ask for any cut.
+        gain = std::exp(std::min(kMaxBoostDb, targetDb - level) * kDbToNeper);
+    }
+
+    if (applyGain && nFrames != 0)
+    {
+        const double target = std::fabs(gain);
+        for (int i = 0; i < nFrames; ++i)
+        {
+            const double g = gainSmoother.Step(target);
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] *= g;
+        }
+    }
+}
+
+double AutoGainVU::Measure(double* const* channels, int nFrames)
+{
+    double peak = 0.0;
+    for (int i = 0; i < nFrames; ++i)
+    {
+        double loudest = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const double m = std::fabs(channels[c][i]);
+            if (m > loudest)
+                loudest = m;
+        }
+        const double d = loudest * kVuBoost;
+        follower1.Step(d);
+        follower2.Step(std::fabs(follower1.state));
+        peak = std::max(peak, follower2.state);
+    }
+    SettleFollower(follower1);
+    SettleFollower(follower2);
+
+    // An empty block, or silence from the start, gives minus infinity.
+    const double level = std::log(std::fabs(peak)) * kNeperToDb + offsetDb;
+    levelDb.store(level, std::memory_order_relaxed);
+    return level;
+}
+
+void AutoGainVU::SetSamplingRate(int rate)
+{
+    follower1.samplingRate = rate;
+    follower2.samplingRate = rate;
+    // Each follower keeps 0.001^(1/(0.3 rate)) of its state per sample: a removed
+    // input falls to a thousandth in 300 ms. A rate of 0 means no smoothing; a
+    // negative one (never sent) would make the followers diverge, so it is
+    // treated the same way.
+    const double c = rate > 0 ? 1.0 - std::pow(0.001, 1.0 / (0.3 * static_cast<double>(rate))) : 1.0;
+    follower1.riseCoefficient = c;
+    follower1.fallCoefficient = c;
+    follower2.riseCoefficient = c;
+    follower2.fallCoefficient = c;
+}
+
+void AutoGainVU::Reset()
+{
+    follower1.state = 0.0;
+    follower2.state = 0.0;
+}
