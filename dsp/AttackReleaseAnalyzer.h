@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+// A first-in first-out run of doubles with a fixed upper size. Storage grows
+// by doubling as entries arrive, up to the limit, and is kept when cleared, so
+// once a queue has reached its limit pushing never allocates again.
+class HistoryQueue
+{
+public:
+    explicit HistoryQueue(int limit);
+
+    int size() const { return count; }
+    bool empty() const { return count == 0; }
+    int limit() const { return maxCount; }
+
+    // Oldest first.
+    double operator[](int i) const { return storage[Wrap(head + i)]; }
+
+    // Appends v. When the queue already held `limit` entries, the oldest is
+    // removed, written to dropped, and true is returned.
+    bool PushBack(double v, double& dropped);
+    void PushBack(double v)
+    {
+        double ignored;
+        PushBack(v, ignored);
+    }
+
+    void Clear();
+
+    // Replaces out's contents with the entries, oldest first. Allocates only when
+    // out's capacity is too small.
+    void CopyTo(std::vector<double>& out) const;
+
+private:
+    size_t Wrap(int i) const
+    {
+        const int cap = static_cast<int>(storage.size());
+        return static_cast<size_t>(i >= cap ? i - cap : i);
+    }
+    void Grow();
+
+    std::vector<double> storage;
+    int head = 0;
+    int count = 0;
+    int maxCount;
+};
+
+// Watches the input's crest factor (frame magnitude over a moving RMS) and
+// records how long it keeps rising and how long it keeps falling. The
+// durations of completed runs feed the automatic attack and release.
+class AttackReleaseAnalyzer
+{
+public:
+    // samplingRate: one frame counts 1/samplingRate seconds. windowLength: the
+    // RMS window in frames and the most entries a history keeps.
+    AttackReleaseAnalyzer(int samplingRate, int windowLength);
+
+    // Reads one block; changes no sample. Allocates only while a history grows
+    // towards its limit.
+    void Process(double* const* channels, int nChannels, int nFrames);
+
+    // Copies of the two histories, oldest first; see HistoryQueue::CopyTo.
+    void CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const;
+
+    const int samplingRate;
+    const int windowLength;
+    // Set from any thread; the next Process empties the histories.
+    std::atomic<bool> resetPending{false};
+    HistoryQueue history;
+    HistoryQueue riseTimes;
+    HistoryQueue fallTimes;
+    double sumSquares = 0.0;
+    double previousCrest = 0.0;
+    double riseAccumulator = 0.0;
+    double fallAccumulator = 0.0;
+};

@@ -1,0 +1,246 @@
+// Rising and falling runs of the crest factor.
+#include "dsp/AttackReleaseAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+void FeedMono(AttackReleaseAnalyzer& a, const std::vector<double>& x)
+{
+    std::vector<double> buf = x;
+    double* ch = buf.data();
+    a.Process(&ch, 1, static_cast<int>(buf.size()));
+}
+
+std::vector<double> Contents(const HistoryQueue& q)
+{
+    std::vector<double> v;
+    q.CopyTo(v);
+    return v;
+}
+
+// Window 4, magnitudes 1 1 1 1 2 1 1, one frame at a time.
+TEST(AnalyserProcess, WindowOfFourFrameByFrame)
+{
+    const double t = 1.0 / 48000.0;
+    struct Frame
+    {
+        double value;
+        int historySize;
+        double crest; // NaN: not formed yet
+        double rise, fall;
+        std::vector<double> riseTimes;
+    };
+    const double none = std::nan("");
+    const double loud = 2.0 / std::sqrt(7.0 / 4.0); // about 1.512
+    const double quiet = 1.0 / std::sqrt(7.0 / 4.0);
+    const Frame frames[] = {
+        {1, 1, none, 0, 0, {}},       {1, 2, none, 0, 0, {}},
+        {1, 3, none, 0, 0, {}},       {1, 4, none, 0, 0, {}},
+        {2, 4, loud, t, 0, {}},       // first crest: above 0, a rise begins
+        {1, 4, quiet, 0, t, {t}},     // falls: the rising run is recorded
+        {1, 4, quiet, 0, t, {t}},     // equal: neither
+    };
+    AttackReleaseAnalyzer a(48000, 4);
+    for (size_t i = 0; i < std::size(frames); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Frame& f = frames[i];
+        FeedMono(a, {f.value});
+        EXPECT_EQ(a.history.size(), f.historySize);
+        if (std::isnan(f.crest))
+            EXPECT_EQ(a.previousCrest, 0.0);
+        else
+            EXPECT_NEAR(a.previousCrest, f.crest, 1e-12);
+        EXPECT_EQ(a.riseAccumulator, f.rise);
+        EXPECT_EQ(a.fallAccumulator, f.fall);
+        EXPECT_EQ(Contents(a.riseTimes), f.riseTimes);
+        EXPECT_TRUE(a.fallTimes.empty());
+    }
+    EXPECT_NEAR(loud, 1.512, 1e-3);
+}
+
+TEST(AnalyserProcess, BlockingDoesNotMatter)
+{
+    std::mt19937 rng(9);
+    std::normal_distribution<double> d(0.0, 0.3);
+    std::vector<double> left(20000), right(20000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = d(rng);
+        right[i] = d(rng);
+    }
+    AttackReleaseAnalyzer whole(48000, 256), pieces(48000, 256);
+    double* ch[2] = {left.data(), right.data()};
+    whole.Process(ch, 2, 20000);
+    const int sizes[] = {1, 8192, 3, 511, 8192};
+    int pos = 0;
+    for (int i = 0; pos < 20000; ++i)
+    {
+        const int n = std::min(sizes[i % 5], 20000 - pos);
+        double* p[2] = {left.data() + pos, right.data() + pos};
+        pieces.Process(p, 2, n);
+        pos += n;
+    }
+    EXPECT_EQ(Contents(whole.riseTimes), Contents(pieces.riseTimes));
+    EXPECT_EQ(Contents(whole.fallTimes), Contents(pieces.fallTimes));
+    EXPECT_EQ(whole.sumSquares, pieces.sumSquares);
+    EXPECT_FALSE(whole.riseTimes.empty());
+    EXPECT_FALSE(whole.fallTimes.empty());
+    // Noise turns often: most runs last a frame or two.
+    for (double v : Contents(whole.riseTimes))
+        EXPECT_GE(v, 1.0 / 48000.0 - 1e-15);
+}
+
+TEST(AnalyserProcess, MonoIsTheChannelMean)
+{
+    AttackReleaseAnalyzer a(48000, 8);
+    double l[] = {0.5, 0.4, -0.1};
+    double r[] = {-0.5, 0.2, -0.3};
+    double* ch[2] = {l, r};
+    a.Process(ch, 2, 3);
+    EXPECT_EQ(Contents(a.history), (std::vector<double>{0.0, (0.4 + 0.2) / 2, std::fabs((-0.1 + -0.3) / 2)}));
+    EXPECT_DOUBLE_EQ(a.sumSquares, 0.09 + 0.04);
+    EXPECT_EQ(a.previousCrest, 0.0);
+    // The samples are left as they were.
+    EXPECT_EQ(l[0], 0.5);
+    EXPECT_EQ(r[2], -0.3);
+}
+
+// Histories keep at most a window's worth, dropping the oldest.
+TEST(AnalyserProcess, HistoriesAreCapped)
+{
+    AttackReleaseAnalyzer a(1000, 16);
+    std::vector<double> x(5000);
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    for (double& v : x)
+        v = d(rng);
+    FeedMono(a, x);
+    EXPECT_EQ(a.riseTimes.size(), 16);
+    EXPECT_EQ(a.fallTimes.size(), 16);
+    EXPECT_EQ(a.history.size(), 16);
+    for (int i = 0; i < a.history.size(); ++i)
+        EXPECT_EQ(a.history[i], std::fabs(x[5000 - 16 + i]));
+}
+
+TEST(AnalyserProcess, ResetEmptiesHistoriesButKeepsTheRunInProgress)
+{
+    AttackReleaseAnalyzer a(48000, 4);
+    FeedMono(a, {1, 1, 1, 1, 2, 1, 1, 3});
+    ASSERT_FALSE(a.riseTimes.empty());
+    const double crest = a.previousCrest;
+    const double rise = a.riseAccumulator;
+    const double fall = a.fallAccumulator;
+
+    a.resetPending = true;
+    FeedMono(a, {});
+    EXPECT_FALSE(a.resetPending);
+    EXPECT_TRUE(a.history.empty());
+    EXPECT_TRUE(a.riseTimes.empty());
+    EXPECT_TRUE(a.fallTimes.empty());
+    EXPECT_EQ(a.sumSquares, 0.0);
+    EXPECT_EQ(a.previousCrest, crest);
+    EXPECT_EQ(a.riseAccumulator, rise);
+    EXPECT_EQ(a.fallAccumulator, fall);
+
+    // The window refills before the next crest: window + 1 frames later.
+    FeedMono(a, {1, 1, 1, 1});
+    EXPECT_EQ(a.previousCrest, crest);
+}
+
+// Silence: the crest is 0/0; nothing counts as rising or falling and nothing
+// is recorded, however long it lasts.
+TEST(AnalyserProcess, SilenceRecordsNothing)
+{
+    AttackReleaseAnalyzer a(48000, 64);
+    FeedMono(a, std::vector<double>(10000, 0.0));
+    EXPECT_TRUE(a.riseTimes.empty());
+    EXPECT_TRUE(a.fallTimes.empty());
+    EXPECT_EQ(a.riseAccumulator, 0.0);
+    EXPECT_EQ(a.fallAccumulator, 0.0);
+    EXPECT_TRUE(std::isnan(a.previousCrest));
+    EXPECT_EQ(a.sumSquares, 0.0);
+}
+
+// A NaN or infinite sample counts as silence instead of poisoning the running sum.
+TEST(AnalyserProcess, NonFiniteSamplesCountAsSilence)
+{
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+    {
+        AttackReleaseAnalyzer a(48000, 8);
+        std::vector<double> x(200, 0.5);
+        for (size_t i = 0; i < x.size(); i += 3)
+            x[i] = 0.1 * static_cast<double>(i % 7);
+        x[20] = bad;
+        FeedMono(a, x);
+        EXPECT_TRUE(std::isfinite(a.sumSquares));
+        EXPECT_EQ(a.history[0] >= 0.0, true);
+        EXPECT_FALSE(a.riseTimes.empty());
+    }
+}
+
+TEST(AnalyserProcess, DegenerateArgumentsAreHarmless)
+{
+    AttackReleaseAnalyzer zero(0, 0); // held at one frame
+    EXPECT_EQ(zero.samplingRate, 1);
+    EXPECT_EQ(zero.windowLength, 1);
+    FeedMono(zero, {0.5, 1.0, 0.25});
+
+    AttackReleaseAnalyzer a(48000, 4);
+    double x = 1.0;
+    double* ch = &x;
+    a.Process(&ch, 0, 1);
+    a.Process(&ch, 1, 0);
+    a.Process(nullptr, 1, 1);
+    EXPECT_TRUE(a.history.empty());
+}
+
+TEST(AnalyserProcess, CopyHistoriesGivesOldestFirst)
+{
+    AttackReleaseAnalyzer a(100, 3);
+    double dropped = 0.0;
+    for (double v : {1.0, 2.0, 3.0})
+        EXPECT_FALSE(a.riseTimes.PushBack(v, dropped));
+    EXPECT_TRUE(a.riseTimes.PushBack(4.0, dropped));
+    EXPECT_EQ(dropped, 1.0);
+    a.fallTimes.PushBack(7.0);
+
+    std::vector<double> rise{9, 9, 9, 9, 9}, fall;
+    a.CopyHistories(rise, fall);
+    EXPECT_EQ(rise, (std::vector<double>{2.0, 3.0, 4.0}));
+    EXPECT_EQ(fall, (std::vector<double>{7.0}));
+}
+
+// Order survives the storage growing while the ring has wrapped.
+TEST(AnalyserProcess, HistoryQueueKeepsOrderAcrossGrowth)
+{
+    HistoryQueue q(1000);
+    std::vector<double> expected;
+    double dropped;
+    for (int i = 0; i < 2500; ++i)
+    {
+        q.PushBack(i, dropped);
+        expected.push_back(i);
+        if (expected.size() > 1000)
+        {
+            EXPECT_EQ(dropped, expected.front());
+            expected.erase(expected.begin());
+        }
+        ASSERT_EQ(q.size(), static_cast<int>(expected.size()));
+    }
+    std::vector<double> got;
+    q.CopyTo(got);
+    EXPECT_EQ(got, expected);
+    q.Clear();
+    EXPECT_TRUE(q.empty());
+    q.PushBack(5.0);
+    q.CopyTo(got);
+    EXPECT_EQ(got, std::vector<double>{5.0});
+}
+
+} // namespace
