@@ -64,15 +64,6 @@ void VorlakK52::MakeFactoryPresets() {
 
 bool VorlakK52::WriteState(StateBuffer& out) const { return vorlak::WriteStateChunk(*this, Config(), out); }
 
-int VorlakK52::ReadState(const StateBuffer& in, int startPos) {
-  const vorlak::ChunkValues chunk = vorlak::ParseStateChunk(*this, in, startPos);
-  if (!chunk.isJson) return ReadParamValues(in, startPos);
-  for (int i = 0; i < NParams(); ++i) {
-    const auto& v = chunk.values[static_cast<size_t>(i)];
-    if (v) GetParam(i)->Set(vorlak::ValueForStore(*GetParam(i), *v));
-  }
-  NotifyAllParamsChanged(ParamChangeSource::Recall);
-  return chunk.end;
-}
+int VorlakK52::ReadState(const StateBuffer& in, int startPos) { return vorlak::ReadStateChunk(*this, in, startPos); }
 
 void VorlakK52::ProcessBlock(double**, double**, int) {}

@@ -50,7 +50,9 @@ bool StateBuffer::Resize(int32_t newSize) {
     } else {
       newCapacity = static_cast<int64_t>(newSize) + step;
     }
-    if (newCapacity > INT32_MAX) return false;
+    // Near the top of the range the rounding may overshoot what a size can express; the buffer
+    // still takes every size up to the largest.
+    newCapacity = std::min<int64_t>(newCapacity, INT32_MAX);
     void* grown = std::realloc(data, static_cast<size_t>(newCapacity));
     if (!grown) return false;
     data = static_cast<uint8_t*>(grown);
@@ -62,7 +64,7 @@ bool StateBuffer::Resize(int32_t newSize) {
 
 bool StateBuffer::AppendBytes(const void* bytes, int32_t count) {
   if (count <= 0) return count == 0;
-  if (count > INT32_MAX - size) return false;
+  if (!bytes || count > INT32_MAX - size) return false;
   const int32_t at = size;
   if (!Resize(size + count)) return false;
   std::memcpy(data + at, bytes, static_cast<size_t>(count));
@@ -78,6 +80,7 @@ void StateBuffer::Clear() {
 
 int32_t StateBuffer::ReadBytes(void* out, int32_t count, int32_t pos) const {
   if (pos < 0 || count < 0 || static_cast<int64_t>(pos) + count > size) return -1;
+  if (count > 0 && !out) return -1;
   if (count > 0) std::memcpy(out, data + pos, static_cast<size_t>(count));
   return pos + count;
 }

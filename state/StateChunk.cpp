@@ -1,6 +1,7 @@
 #include "state/StateChunk.h"
 
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace vorlak {
@@ -31,13 +32,37 @@ bool WriteStateChunk(const iplug::IEditorDelegate& delegate, const iplug::Plugin
   } catch (const json::exception&) {
     return out.Size() > 0;
   }
+  if (text.size() > static_cast<size_t>(INT32_MAX - 4)) return out.Size() > 0;
   const auto length = static_cast<int32_t>(text.size());
+  // Grow once for the whole chunk, so that a buffer that cannot grow never ends with a length
+  // field whose text is missing.
+  const int32_t at = out.Size();
+  if (at > INT32_MAX - 4 - length || !out.Resize(at + 4 + length)) return out.Size() > 0;
+  out.Resize(at);
   out.Append(length);
   out.AppendBytes(text.data(), length);
   return out.Size() > 0;
 }
 
 double ValueForStore(const iplug::IParam& param, double v) { return param.SnapAndClamp(v); }
+
+void StoreStateValue(iplug::IParam& param, double v) {
+  if (std::isnan(v)) return;
+  param.Set(ValueForStore(param, v));
+}
+
+int ReadStateChunk(iplug::IPluginBase& plugin, const StateBuffer& in, int startPos) {
+  const ChunkValues chunk = ParseStateChunk(plugin, in, startPos);
+  if (!chunk.isJson) return plugin.ReadParamValues(in, startPos);
+  // Every value is stored before the first hook runs: a hook may move other parameters, and
+  // later hooks must see that.
+  for (int i = 0; i < plugin.NParams(); ++i) {
+    const auto& v = chunk.values[static_cast<size_t>(i)];
+    if (v) StoreStateValue(*plugin.GetParam(i), *v);
+  }
+  plugin.NotifyAllParamsChanged(ParamChangeSource::Recall);
+  return chunk.end;
+}
 
 ChunkValues ParseStateChunk(const iplug::IEditorDelegate& delegate, const StateBuffer& in, int startPos) {
   ChunkValues result;
@@ -104,8 +129,7 @@ int IPluginBase::ReadParamValues(const StateBuffer& in, int startPos) {
         pos = -1;
         break;
       }
-      IParam& param = *GetParam(i);
-      param.Set(vorlak::ValueForStore(param, v));
+      vorlak::StoreStateValue(*GetParam(i), v);
       pos = next;
     }
   }

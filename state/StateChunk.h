@@ -10,7 +10,14 @@ namespace vorlak {
 
 // The JSON state chunk: a 32-bit length and a compact JSON object
 // {"params":[{"name":...,"value":...},...],"version":"x.y.z"}.
+// Appends the whole chunk or, when the buffer cannot grow, nothing. True when the buffer holds
+// at least one byte afterwards.
 bool WriteStateChunk(const iplug::IEditorDelegate& params, const iplug::PluginConfig& config, StateBuffer& out);
+
+// Reads a state that begins at `startPos`: a JSON chunk when its text parses, otherwise a raw
+// parameter block. Stores the values, runs every parameter's hooks with source Recall and returns
+// the position after the state (negative on failure).
+int ReadStateChunk(iplug::IPluginBase& plugin, const StateBuffer& in, int startPos);
 
 // The values a chunk at `startPos` gives each parameter (none where it gives nothing), whether the
 // chunk is JSON or a raw parameter block. `end` gets the position after a JSON chunk, or -1 when the
@@ -24,5 +31,9 @@ ChunkValues ParseStateChunk(const iplug::IEditorDelegate& params, const StateBuf
 
 // Rounds to the step where the parameter snaps, then clamps.
 double ValueForStore(const iplug::IParam& param, double v);
+
+// Stores a value read from a state (snapped where the parameter snaps, clamped) with one atomic
+// exchange. A NaN has no place in any range: the parameter keeps its value.
+void StoreStateValue(iplug::IParam& param, double v);
 
 }  // namespace vorlak
