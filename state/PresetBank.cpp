@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -88,6 +89,10 @@ void IPluginBase::StoreStateInCurrentPreset(const char* name) {
 void IPluginBase::DefaultParamValues() { DefaultParamValues(0, NParams() - 1); }
 
 void IPluginBase::DefaultParamValues(int first, int last) {
+  // Indexes outside the list are skipped; limiting the range first also keeps the loop counter
+  // from running past the largest int when `last` is huge.
+  first = std::max(first, 0);
+  last = std::min(last, NParams() - 1);
   for (int i = first; i <= last; ++i)
     if (IParam* param = GetParam(i)) param->Set(param->defaultValue);
 }
