@@ -235,8 +235,12 @@ class IPlugProcessor {
     return connectedChannels[direction ? 1 : 0].load(std::memory_order_acquire);
   }
   std::atomic<int> tailLength{0};
+  // True between the host's activation and deactivation of processing: blocks may be running on
+  // the audio thread.
+  bool IsProcessingActive() const { return processingActive.load(std::memory_order_acquire); }
 
  protected:
+  void SetProcessingActive(bool active) { processingActive.store(active, std::memory_order_release); }
   void SetSampleRate(double rate) { sampleRate.store(rate, std::memory_order_release); }
   void SetBlockSize(int size) { blockSize.store(size, std::memory_order_release); }
   void SetTransportPlaying(bool playing) { transportPlaying.store(playing, std::memory_order_release); }
@@ -249,6 +253,7 @@ class IPlugProcessor {
   std::atomic<int> blockSize{0};
   std::atomic<bool> transportPlaying{false};
   std::atomic<int> connectedChannels[2] = {0, 0};
+  std::atomic<bool> processingActive{false};
 };
 
 // printf into a string: replaces or appends.
