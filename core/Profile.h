@@ -13,6 +13,12 @@ iplug::PluginConfig MakePluginConfig();
 // Period of the editor's periodic update, in milliseconds.
 int EditorTimerPeriodMs();
 
+// How the four words of the VST 3 class ID become its 16 bytes: the COM GUID image on Windows,
+// big-endian words on macOS. Hosts write the ID as text from these bytes, so each platform's
+// order is what lets a project saved on one system find the plug-in on the other.
+enum class ClassIdByteOrder { ComGuid, BigEndianWords };
+ClassIdByteOrder Vst3ClassIdByteOrder();
+
 // Short name of the profile ("win", "mac", "aax"), for diagnostics and tests.
 const char* Name();
 

@@ -1,0 +1,503 @@
+#include "core/IPlugVST3.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/vst3/Strings.h"
+#include "state/Vst3StateStream.h"
+
+namespace iplug {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr const char* kBypassTitle = "Bypass";
+constexpr int kHostKindArdour = 28;
+constexpr int kHostKindMixbus = 45;
+
+bool ValidDirection(BusDirection dir) { return dir == kInput || dir == kOutput; }
+
+// A normalised value from a host: NaN means nothing and is refused; the rest is clamped.
+bool Normalised(double v, double& out) {
+  if (std::isnan(v)) return false;
+  out = v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
+  return true;
+}
+
+// The bypass is an on/off parameter with one step: normalised 0 or 1.
+double BypassStep(double normalised) { return normalised >= 0.5 ? 1.0 : 0.0; }
+
+// The host's name goes into a 128-byte UTF-8 buffer; never cut a character in half.
+std::string HostNameFromUtf16(const TChar* name) {
+  std::string text = Text::Utf16ToUtf8(name, 128);
+  size_t cut = text.size() > 127 ? 127 : text.size();
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
+}  // namespace
+
+IPlugVST3::IPlugVST3(const InstanceInfo&, const PluginConfig& config, int timerPeriodMs)
+    : IPlugAPIBase(config, timerPeriodMs) {
+  for (auto& arr : busArrangement) arr.store(SpeakerArr::kStereo);
+  for (auto& a : busActive) a.store(true);
+}
+
+IPlugVST3::~IPlugVST3() {
+  StopTimer();
+  ReleaseHostObjects();
+}
+
+void IPlugVST3::ReleaseHostObjects() {
+  if (hostApplication) {
+    hostApplication->release();
+    hostApplication = nullptr;
+  }
+  if (componentHandler) {
+    componentHandler->release();
+    componentHandler = nullptr;
+  }
+}
+
+void IPlugVST3::SetBypassParamNormalized(double value) {
+  double v;
+  if (Normalised(value, v)) bypassParamValue.store(v, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------
+// FUnknown
+
+tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
+  if (!obj) return kInvalidArgument;
+  void* found = nullptr;
+  // FUnknown and IPluginBase always answer through the component path, so the object has one
+  // identity whatever interface the host started from.
+  if (FUnknown::iid.Equals(iid) || Steinberg::IPluginBase::iid.Equals(iid) || IComponent::iid.Equals(iid))
+    found = static_cast<IComponent*>(this);
+  else if (IAudioProcessor::iid.Equals(iid))
+    found = static_cast<IAudioProcessor*>(this);
+  else if (IEditController::iid.Equals(iid))
+    found = static_cast<IEditController*>(this);
+  else if (IProcessContextRequirements::iid.Equals(iid))
+    found = static_cast<IProcessContextRequirements*>(this);
+  // IConnectionPoint is refused on purpose: a single-component object has nothing to connect,
+  // and hosts that see it connect the object to itself.
+  *obj = found;
+  if (!found) return kNoInterface;
+  addRef();
+  return kResultOk;
+}
+
+uint32 IPlugVST3::addRef() { return refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint32 IPlugVST3::release() {
+  const uint32 left = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) {
+    // No timer tick may run while the object comes apart.
+    StopTimer();
+    delete this;
+  }
+  return left;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IPluginBase
+
+tresult IPlugVST3::initialize(FUnknown* context) {
+  UiThreadScope ui(UiMutex());
+  // Hosts that see both roles may initialise twice; the second call must change nothing.
+  if (initialized) return kResultFalse;
+  if (!context) return kInvalidArgument;
+
+  // A context without the application interface is still a host context: the instance then
+  // simply stays unidentified.
+  void* app = nullptr;
+  if (context->queryInterface(IHostApplication::iid.Raw(), &app) == kResultOk && app) {
+    hostApplication = static_cast<IHostApplication*>(app);  // keeps the reference the query added
+    String128 name{};
+    if (hostApplication->getName(name) == kResultOk) {
+      name[127] = 0;
+      hostName = HostNameFromUtf16(name);
+    }
+    if (GetHostKind() == -1) IdentifyHost(hostName.c_str(), 0);
+  }
+  initialized = true;
+  NotifyAllParamsChanged(ParamChangeSource::Initial);
+  return kResultOk;
+}
+
+tresult IPlugVST3::terminate() {
+  UiThreadScope ui(UiMutex());
+  // Hosts may terminate through both roles; only the first call does anything.
+  if (!initialized) return kResultFalse;
+  ReleaseHostObjects();
+  processing.store(false);
+  SetProcessingActive(false);
+  active.store(false);
+  initialized = false;
+  return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IComponent
+
+tresult IPlugVST3::getControllerClassId(TUID) {
+  // The controller is this object: there is no separate class.
+  return kNotImplemented;
+}
+
+tresult IPlugVST3::setIoMode(IoMode) { return kNotImplemented; }
+
+int32 IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
+  return type == kAudio && ValidDirection(dir) ? 1 : 0;
+}
+
+tresult IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
+  UiThreadScope ui(UiMutex());
+  if (!bus || type != kAudio || !ValidDirection(dir) || index != 0) return kInvalidArgument;
+  *bus = BusInfo{};
+  bus->mediaType = kAudio;
+  bus->direction = dir;
+  bus->channelCount = SpeakerArr::getChannelCount(busArrangement[dir].load());
+  Text::Utf8ToUtf16(dir == kInput ? "Input" : "Output", bus->name);
+  bus->busType = kMain;
+  bus->flags = BusInfo::kDefaultActive;
+  return kResultTrue;
+}
+
+tresult IPlugVST3::getRoutingInfo(RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
+
+tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+  // No UI lock: hosts may call this from their audio thread.
+  if (type != kAudio || !ValidDirection(dir) || index != 0) return kInvalidArgument;
+  busActive[dir].store(state != 0);
+  return kResultOk;
+}
+
+tresult IPlugVST3::setActive(TBool state) {
+  UiThreadScope ui(UiMutex());
+  const bool on = state != 0;
+  // Hosts deactivate instances they never activated (Ardour, while scanning): say no, change nothing.
+  if (active.load() == on) return kResultFalse;
+  if (!on) {
+    processing.store(false);
+    SetProcessingActive(false);
+  }
+  active.store(on);
+  return kResultOk;
+}
+
+tresult IPlugVST3::setState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return SetStateFromStream(*this, state, [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
+}
+
+tresult IPlugVST3::getState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return WriteStateToStream(*this, ProcessingBypassed(), state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// IAudioProcessor
+
+bool IPlugVST3::AcceptsArrangement(int inputChannels, int outputChannels) const {
+  // Channel configurations are written "in-out in-out ...", e.g. "1-1 2-2".
+  std::istringstream configs(Config().channelIO ? Config().channelIO : "");
+  std::string token;
+  while (configs >> token) {
+    const size_t dash = token.find('-');
+    if (dash == std::string::npos) continue;
+    if (std::atoi(token.substr(0, dash).c_str()) == inputChannels &&
+        std::atoi(token.substr(dash + 1).c_str()) == outputChannels)
+      return true;
+  }
+  return false;
+}
+
+tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                      int32 numOuts) {
+  // No UI lock: Ardour re-issues arrangements from its process callback.
+  if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
+  const int kind = GetHostKind();
+  if (kind == kHostKindArdour || kind == kHostKindMixbus) {
+    // These hosts get what they ask for at once: they build their own arrangements and do not
+    // renegotiate when one is refused.
+    if (numIns > 0) busArrangement[kInput].store(inputs[0]);
+    if (numOuts > 0) busArrangement[kOutput].store(outputs[0]);
+    return kResultOk;
+  }
+  if (numIns != 1 || numOuts != 1) return kResultFalse;
+  // Judged by channel count: hosts disagree on which bits mean mono.
+  if (!AcceptsArrangement(SpeakerArr::getChannelCount(inputs[0]), SpeakerArr::getChannelCount(outputs[0])))
+    return kResultFalse;
+  busArrangement[kInput].store(inputs[0]);
+  busArrangement[kOutput].store(outputs[0]);
+  return kResultOk;
+}
+
+tresult IPlugVST3::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) {
+  if (!arr || !ValidDirection(dir) || index != 0) return kInvalidArgument;
+  *arr = busArrangement[dir].load();
+  return kResultOk;
+}
+
+tresult IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize) {
+  return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
+}
+
+uint32 IPlugVST3::getLatencySamples() { return Config().latency > 0 ? static_cast<uint32>(Config().latency) : 0; }
+
+tresult IPlugVST3::setupProcessing(ProcessSetup* setup) {
+  UiThreadScope ui(UiMutex());
+  if (!setup) return kInvalidArgument;
+  if (active.load()) return kResultFalse;  // only while inactive
+  if (canProcessSampleSize(setup->symbolicSampleSize) != kResultTrue) return kInvalidArgument;
+  if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 || setup->maxSamplesPerBlock <= 0)
+    return kInvalidArgument;
+  processSampleSize.store(setup->symbolicSampleSize);
+  SetSampleRate(setup->sampleRate);
+  SetBlockSize(setup->maxSamplesPerBlock);
+  PrepareProcessing();
+  return kResultOk;
+}
+
+tresult IPlugVST3::setProcessing(TBool state) {
+  // No UI lock: hosts may switch processing from their audio thread.
+  if (!active.load()) return kResultFalse;
+  const bool on = state != 0;
+  const bool was = processing.exchange(on);
+  SetProcessingActive(on);
+  if (was && !on) PrepareProcessing();
+  return kResultOk;
+}
+
+void IPlugVST3::ApplyHostParameterChanges(IParameterChanges* changes) {
+  if (!changes) return;
+  const int32 queues = changes->getParameterCount();
+  for (int32 q = 0; q < queues; ++q) {
+    IParamValueQueue* queue = changes->getParameterData(q);
+    if (!queue) continue;
+    const int32 points = queue->getPointCount();
+    if (points <= 0) continue;
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    // The block takes each parameter's last value; the points before it add nothing a
+    // block-rate setting could use.
+    if (queue->getPoint(points - 1, &offset, &value) != kResultOk || std::isnan(value)) continue;
+    const ParamID id = queue->getParameterId();
+    if (id == kBypassParamId) {
+      SetBypassParamNormalized(value);
+      processingBypassed.store(value > 0.5, std::memory_order_release);
+    } else if (IsPluginParamId(id)) {
+      GetParam(static_cast<int>(id))->SetFromNormalised(value);
+      ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, offset);
+    }
+  }
+}
+
+tresult IPlugVST3::process(ProcessData* data) {
+  if (!data) return kInvalidArgument;
+  AudioThreadScope audioThread;
+  ApplyHostParameterChanges(data->inputParameterChanges);
+  if (data->processContext)
+    SetTransportPlaying((data->processContext->state & ProcessContext::kPlaying) != 0);
+
+  // A flush (no samples, or no buses) only carries parameter changes.
+  const int32 frames = data->numSamples;
+  if (frames <= 0 || data->numOutputs < 1 || !data->outputs) return kResultOk;
+  const bool doubles = data->symbolicSampleSize == kSample64;
+  if (!doubles && data->symbolicSampleSize != kSample32) return kInvalidArgument;
+
+  AudioBusBuffers& out = data->outputs[0];
+  const AudioBusBuffers* in = data->numInputs >= 1 && data->inputs ? &data->inputs[0] : nullptr;
+  const int32 inChannels = in && in->channelBuffers32 ? in->numChannels : 0;
+  const int32 outChannels = out.channelBuffers32 ? out.numChannels : 0;
+  SetConnectedChannels(0, inChannels);
+  SetConnectedChannels(1, outChannels);
+
+  // The audio chain is not wired to the host buffers yet: audio passes through unchanged, the
+  // neutral result, and outputs without an input are silenced rather than left as they were.
+  const size_t bytes = static_cast<size_t>(frames) * (doubles ? sizeof(Sample64) : sizeof(Sample32));
+  uint64 silence = 0;
+  for (int32 c = 0; c < outChannels; ++c) {
+    void* dst = doubles ? static_cast<void*>(out.channelBuffers64[c]) : static_cast<void*>(out.channelBuffers32[c]);
+    if (!dst) continue;
+    const void* src = nullptr;
+    if (c < inChannels)
+      src = doubles ? static_cast<const void*>(in->channelBuffers64[c]) : static_cast<const void*>(in->channelBuffers32[c]);
+    if (src) {
+      if (src != dst) std::memmove(dst, src, bytes);
+      if (c < 64 && (in->silenceFlags >> c) & 1u) silence |= uint64{1} << c;
+    } else {
+      std::memset(dst, 0, bytes);
+      if (c < 64) silence |= uint64{1} << c;
+    }
+  }
+  out.silenceFlags = silence;
+  return kResultOk;
+}
+
+uint32 IPlugVST3::getTailSamples() {
+  const int tail = tailLength.load();
+  return tail > 0 ? static_cast<uint32>(tail) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IEditController
+
+tresult IPlugVST3::setComponentState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return SetComponentStateFromStream(*this, state,
+                                     [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
+}
+
+tresult IPlugVST3::setControllerState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return ReadControllerStateFromStream(state);
+}
+
+tresult IPlugVST3::getControllerState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return WriteControllerStateToStream(state);
+}
+
+void IPlugVST3::SyncHostParameter(uint32 id, double normalised) {
+  // The plug-in's parameters are their own host-side objects: the restore has already stored
+  // their values. Only the framework bypass keeps a separate host-side value.
+  if (id == kBypassParamId) SetBypassParamNormalized(normalised);
+}
+
+int32 IPlugVST3::getParameterCount() { return NParams() + 1; }
+
+tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
+  UiThreadScope ui(UiMutex());
+  if (!info || paramIndex < 0 || paramIndex > NParams()) return kInvalidArgument;
+  *info = ParameterInfo{};
+  info->unitId = kRootUnitId;
+  if (paramIndex == NParams()) {
+    info->id = kBypassParamId;
+    Text::Utf8ToUtf16(kBypassTitle, info->title);
+    info->stepCount = 1;
+    info->defaultNormalizedValue = 0.0;
+    info->flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
+    return kResultTrue;
+  }
+  const IParam& p = *GetParam(paramIndex);
+  info->id = static_cast<ParamID>(paramIndex);
+  Text::Utf8ToUtf16(p.NameText(), info->title);
+  // Units as they read at the default value: toggles and lists show none.
+  const double truncatedDefault = std::trunc(p.defaultValue);
+  bool valueTextAtDefault = false;
+  for (int i = 0; i < p.NValueTexts(); ++i)
+    if (p.GetValueText(i).value == truncatedDefault && p.GetValueText(i).text[0] != 0) valueTextAtDefault = true;
+  Text::Utf8ToUtf16(valueTextAtDefault ? "" : p.label, info->units);
+  info->stepCount = p.type == ParamKind::Number ? 0 : static_cast<int32>(p.max - p.min);
+  info->defaultNormalizedValue = p.ToNormalised(p.SnapAndClamp(p.defaultValue));
+  info->flags = (p.flags & ParamFlag::NoAutomation) ? 0 : ParameterInfo::kCanAutomate;
+  if (p.type == ParamKind::Choice) info->flags |= ParameterInfo::kIsList;
+  return kResultTrue;
+}
+
+tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) {
+  UiThreadScope ui(UiMutex());
+  double v;
+  if (!string || !Normalised(valueNormalized, v)) return kInvalidArgument;
+  if (id == kBypassParamId) {
+    Text::Utf8ToUtf16(BypassStep(v) > 0.5 ? "on" : "off", string, 128);
+    return kResultOk;
+  }
+  if (!IsPluginParamId(id)) return kInvalidArgument;
+  Text::Utf8ToUtf16(GetParam(static_cast<int>(id))->ValueToText(v, true, true), string, 128);
+  return kResultOk;
+}
+
+tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
+  UiThreadScope ui(UiMutex());
+  if (!string || !valueNormalized) return kInvalidArgument;
+  const std::string text = Text::Utf16ToUtf8(string, 128);
+  if (id == kBypassParamId) {
+    if (text == "on" || text == "off")
+      *valueNormalized = text == "on" ? 1.0 : 0.0;
+    else
+      *valueNormalized = BypassStep(std::atof(text.c_str()));
+    return kResultOk;
+  }
+  if (!IsPluginParamId(id)) return kInvalidArgument;
+  const IParam& p = *GetParam(static_cast<int>(id));
+  *valueNormalized = p.ToNormalised(p.SnapAndClamp(p.TextToValue(text.c_str())));
+  return kResultOk;
+}
+
+ParamValue IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+  UiThreadScope ui(UiMutex());
+  double v;
+  if (!Normalised(valueNormalized, v)) v = 0.0;
+  if (id == kBypassParamId) return BypassStep(v);
+  if (!IsPluginParamId(id)) return 0.0;
+  return GetParam(static_cast<int>(id))->FromNormalised(v);
+}
+
+ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+  UiThreadScope ui(UiMutex());
+  if (std::isnan(plainValue)) return 0.0;
+  if (id == kBypassParamId) return BypassStep(plainValue);
+  if (!IsPluginParamId(id)) return 0.0;
+  const IParam& p = *GetParam(static_cast<int>(id));
+  return p.ToNormalised(p.SnapAndClamp(plainValue));
+}
+
+ParamValue IPlugVST3::getParamNormalized(ParamID id) {
+  if (id == kBypassParamId) return BypassParamNormalized();
+  if (!IsPluginParamId(id)) return 0.0;
+  return GetParam(static_cast<int>(id))->NormalisedValue();
+}
+
+tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
+  UiThreadScope ui(UiMutex());
+  double v;
+  if (!Normalised(value, v)) return kInvalidArgument;
+  if (id == kBypassParamId) {
+    // The host-side value only: processing follows the bypass when the host sends it to process.
+    SetBypassParamNormalized(v);
+    return kResultOk;
+  }
+  if (!IsPluginParamId(id)) return kInvalidArgument;
+  // The host owns this change: store and apply, but do not report it back to the host.
+  GetParam(static_cast<int>(id))->SetFromNormalised(v);
+  ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, -1);
+  return kResultOk;
+}
+
+tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
+  UiThreadScope ui(UiMutex());
+  if (handler == componentHandler) return kResultOk;
+  if (handler) handler->addRef();
+  if (componentHandler) componentHandler->release();
+  componentHandler = handler;
+  return kResultOk;
+}
+
+IPlugView* IPlugVST3::createView(FIDString) {
+  // No editor view on Linux hosts: they show their generic parameter editor instead.
+  return nullptr;
+}
+
+uint32 IPlugVST3::getProcessContextRequirements() {
+  return IProcessContextRequirements::kNeedTransportState;
+}
+
+void IPlugVST3::InformHostOfParamChange(int index, double normalised) {
+  UiThreadScope ui(UiMutex());
+  if (!componentHandler || index < 0) return;
+  const ParamID id = static_cast<ParamID>(index);
+  componentHandler->beginEdit(id);
+  componentHandler->performEdit(id, normalised);
+  componentHandler->endEdit(id);
+}
+
+}  // namespace iplug
