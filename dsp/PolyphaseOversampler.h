@@ -39,34 +39,53 @@ struct HalfbandStage
         std::fill(previousOutputs, previousOutputs + N, 0.0);
     }
 
-    // n low-rate samples in, 2n high-rate samples out.
-    void Upsample(const double* in, double* out, int n)
+    // n low-rate samples in, 2n high-rate samples out, for C channels at once.
+    // Each section's recursion is a chain of dependent operations; the channels'
+    // chains are independent, so one loop over all of them lets the processor
+    // overlap them. The arithmetic per channel is the same as one at a time.
+    template <int C>
+    static void Upsample(HalfbandStage* const (&stages)[C], double* const (&in)[C], double* const (&out)[C], int n)
     {
-        Lanes lanes(*this);
+        Lanes lanes[C];
+        for (int c = 0; c < C; ++c)
+            lanes[c].Load(*stages[c]);
         for (int i = 0; i < n; ++i)
         {
-            const double s = in[i];
-            double r0, r1;
-            lanes.Run(HalfbandLane2{s, s}, r0, r1);
-            out[2 * i] = r0;
-            out[2 * i + 1] = r1;
+#pragma GCC unroll 2
+            for (int c = 0; c < C; ++c)
+            {
+                const double s = in[c][i];
+                double r0, r1;
+                lanes[c].Run(HalfbandLane2{s, s}, r0, r1);
+                out[c][2 * i] = r0;
+                out[c][2 * i + 1] = r1;
+            }
         }
-        lanes.Store(*this);
+        for (int c = 0; c < C; ++c)
+            lanes[c].Store(*stages[c]);
     }
 
-    // 2n high-rate samples in, n low-rate samples out.
-    void Downsample(const double* in, double* out, int n)
+    // 2n high-rate samples in, n low-rate samples out, for C channels at once.
+    template <int C>
+    static void Downsample(HalfbandStage* const (&stages)[C], double* const (&in)[C], double* const (&out)[C], int n)
     {
-        Lanes lanes(*this);
+        Lanes lanes[C];
+        for (int c = 0; c < C; ++c)
+            lanes[c].Load(*stages[c]);
         for (int i = 0; i < n; ++i)
         {
-            const double earlier = in[2 * i];
-            const double later = in[2 * i + 1];
-            double r0, r1;
-            lanes.Run(HalfbandLane2{later, earlier}, r0, r1);
-            out[i] = 0.5 * (r0 + r1);
+#pragma GCC unroll 2
+            for (int c = 0; c < C; ++c)
+            {
+                const double earlier = in[c][2 * i];
+                const double later = in[c][2 * i + 1];
+                double r0, r1;
+                lanes[c].Run(HalfbandLane2{later, earlier}, r0, r1);
+                out[c][i] = 0.5 * (r0 + r1);
+            }
         }
-        lanes.Store(*this);
+        for (int c = 0; c < C; ++c)
+            lanes[c].Store(*stages[c]);
     }
 
     // A long silence lets the all-pass states decay into subnormal numbers, which
@@ -101,7 +120,7 @@ private:
         HalfbandLane2 y[numPairs];
         double tailA = 0.0, tailX = 0.0, tailY = 0.0;
 
-        explicit Lanes(const HalfbandStage& s)
+        void Load(const HalfbandStage& s)
         {
             for (int p = 0; p < numPairs; ++p)
             {
@@ -137,6 +156,8 @@ private:
         // the all-pass (a + z^-1) / (1 + a z^-1).
         inline void Run(HalfbandLane2 v, double& path0, double& path1)
         {
+            // Fully unrolled, the states stay in registers across the block.
+#pragma GCC unroll 8
             for (int p = 0; p < numPairs; ++p)
             {
                 const HalfbandLane2 out = a[p] * (v - y[p]) + x[p];
@@ -204,6 +225,16 @@ private:
 
     template <typename Callback>
     void ProcessChunk(double** inputs, double** outputs, int offset, int n, int nIn, int nOut, Callback& callback);
+    template <int C>
+    void UpChannels(int first, double** inputs, int offset, int n);
+    template <int C>
+    void DownChannels(int first, double** outputs, int offset, int n);
+    template <int C, int N>
+    static void UpStep(UpChain* const (&chains)[C], HalfbandStage<N> UpChain::*stage, double* const (&src)[C],
+                       double* const (&dst)[C], int n);
+    template <int C, int N>
+    static void DownStep(DownChain* const (&chains)[C], HalfbandStage<N> DownChain::*stage, double* const (&src)[C],
+                         double* const (&dst)[C], int n);
     void SelectFactor();
     static void ClearChain(UpChain& c);
     static void SettleChain(UpChain& c);
@@ -268,39 +299,102 @@ template <typename Callback>
 void PolyphaseOversampler::ProcessChunk(double** inputs, double** outputs, int offset, int n, int nIn, int nOut,
                                         Callback& callback)
 {
-    // Up: each channel through all its steps before the next channel.
-    for (int c = 0; c < nIn; ++c)
-    {
-        UpChain& st = upStages[c];
-        st.s2.Upsample(inputs[c] + offset, inputRegions[0][c], n);
-        if (factor >= 4)
-            st.s4.Upsample(inputRegions[0][c], inputRegions[1][c], 2 * n);
-        if (factor >= 8)
-            st.s8.Upsample(inputRegions[1][c], inputRegions[2][c], 4 * n);
-        if (factor >= 16)
-            st.s16.Upsample(inputRegions[2][c], inputRegions[3][c], 8 * n);
-    }
+    // Up: each channel (or pair of channels, run side by side) through all its
+    // steps before the next.
+    int c = 0;
+    for (; c + 1 < nIn; c += 2)
+        UpChannels<2>(c, inputs, offset, n);
+    for (; c < nIn; ++c)
+        UpChannels<1>(c, inputs, offset, n);
 
     // The block function sees n high-rate frames at a time, never one long slice.
     for (int k = 0; k < factor; ++k)
     {
-        for (int c = 0; c < nIn; ++c)
-            callbackInputs[c] = currentInputs[c] + k * n;
-        for (int c = 0; c < nOut; ++c)
-            callbackOutputs[c] = currentOutputs[c] + k * n;
+        for (int ch = 0; ch < nIn; ++ch)
+            callbackInputs[ch] = currentInputs[ch] + k * n;
+        for (int ch = 0; ch < nOut; ++ch)
+            callbackOutputs[ch] = currentOutputs[ch] + k * n;
         callback(callbackInputs.data(), callbackOutputs.data(), n);
     }
 
     // Down: the mirror cascade, ending in the caller's buffer.
-    for (int c = 0; c < nOut; ++c)
+    c = 0;
+    for (; c + 1 < nOut; c += 2)
+        DownChannels<2>(c, outputs, offset, n);
+    for (; c < nOut; ++c)
+        DownChannels<1>(c, outputs, offset, n);
+}
+
+template <int C, int N>
+void PolyphaseOversampler::UpStep(UpChain* const (&chains)[C], HalfbandStage<N> UpChain::*stage,
+                                  double* const (&src)[C], double* const (&dst)[C], int n)
+{
+    HalfbandStage<N>* stages[C];
+    for (int c = 0; c < C; ++c)
+        stages[c] = &(chains[c]->*stage);
+    HalfbandStage<N>::template Upsample<C>(stages, src, dst, n);
+}
+
+template <int C, int N>
+void PolyphaseOversampler::DownStep(DownChain* const (&chains)[C], HalfbandStage<N> DownChain::*stage,
+                                    double* const (&src)[C], double* const (&dst)[C], int n)
+{
+    HalfbandStage<N>* stages[C];
+    for (int c = 0; c < C; ++c)
+        stages[c] = &(chains[c]->*stage);
+    HalfbandStage<N>::template Downsample<C>(stages, src, dst, n);
+}
+
+template <int C>
+void PolyphaseOversampler::UpChannels(int first, double** inputs, int offset, int n)
+{
+    UpChain* chains[C];
+    double* src[C];
+    double* at2[C];
+    double* at4[C];
+    double* at8[C];
+    double* at16[C];
+    for (int c = 0; c < C; ++c)
     {
-        DownChain& st = downStages[c];
-        if (factor >= 16)
-            st.s16.Downsample(outputRegions[3][c], outputRegions[2][c], 8 * n);
-        if (factor >= 8)
-            st.s8.Downsample(outputRegions[2][c], outputRegions[1][c], 4 * n);
-        if (factor >= 4)
-            st.s4.Downsample(outputRegions[1][c], outputRegions[0][c], 2 * n);
-        st.s2.Downsample(outputRegions[0][c], outputs[c] + offset, n);
+        chains[c] = &upStages[first + c];
+        src[c] = inputs[first + c] + offset;
+        at2[c] = inputRegions[0][first + c];
+        at4[c] = inputRegions[1][first + c];
+        at8[c] = inputRegions[2][first + c];
+        at16[c] = inputRegions[3][first + c];
     }
+    UpStep<C>(chains, &UpChain::s2, src, at2, n);
+    if (factor >= 4)
+        UpStep<C>(chains, &UpChain::s4, at2, at4, 2 * n);
+    if (factor >= 8)
+        UpStep<C>(chains, &UpChain::s8, at4, at8, 4 * n);
+    if (factor >= 16)
+        UpStep<C>(chains, &UpChain::s16, at8, at16, 8 * n);
+}
+
+template <int C>
+void PolyphaseOversampler::DownChannels(int first, double** outputs, int offset, int n)
+{
+    DownChain* chains[C];
+    double* dst[C];
+    double* at2[C];
+    double* at4[C];
+    double* at8[C];
+    double* at16[C];
+    for (int c = 0; c < C; ++c)
+    {
+        chains[c] = &downStages[first + c];
+        dst[c] = outputs[first + c] + offset;
+        at2[c] = outputRegions[0][first + c];
+        at4[c] = outputRegions[1][first + c];
+        at8[c] = outputRegions[2][first + c];
+        at16[c] = outputRegions[3][first + c];
+    }
+    if (factor >= 16)
+        DownStep<C>(chains, &DownChain::s16, at16, at8, 8 * n);
+    if (factor >= 8)
+        DownStep<C>(chains, &DownChain::s8, at8, at4, 4 * n);
+    if (factor >= 4)
+        DownStep<C>(chains, &DownChain::s4, at4, at2, 2 * n);
+    DownStep<C>(chains, &DownChain::s2, at2, dst, n);
 }
