@@ -1,5 +1,6 @@
 #include "core/IPlugVST3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -262,6 +263,9 @@ tresult IPlugVST3::setupProcessing(ProcessSetup* setup) {
   processSampleSize.store(setup->symbolicSampleSize);
   SetSampleRate(setup->sampleRate);
   SetBlockSize(setup->maxSamplesPerBlock);
+  // The chain's working buffers: sized here, on the main thread, never on the audio thread.
+  workFrames = static_cast<size_t>(setup->maxSamplesPerBlock);
+  for (auto& buffer : workBuffers) buffer.assign(workFrames, 0.0);
   PrepareProcessing();
   return kResultOk;
 }
@@ -315,28 +319,57 @@ tresult IPlugVST3::process(ProcessData* data) {
 
   AudioBusBuffers& out = data->outputs[0];
   const AudioBusBuffers* in = data->numInputs >= 1 && data->inputs ? &data->inputs[0] : nullptr;
-  const int32 inChannels = in && in->channelBuffers32 ? in->numChannels : 0;
-  const int32 outChannels = out.channelBuffers32 ? out.numChannels : 0;
-  SetConnectedChannels(0, inChannels);
+  const bool inValid = in && (doubles ? in->channelBuffers64 != nullptr : in->channelBuffers32 != nullptr);
+  const bool outValid = doubles ? out.channelBuffers64 != nullptr : out.channelBuffers32 != nullptr;
+  const int32 inChannels = inValid ? std::max<int32>(in->numChannels, 0) : 0;
+  const int32 outChannels = outValid ? std::max<int32>(out.numChannels, 0) : 0;
+  // The chain runs on at most two channels, in the framework's own double buffers.
+  const int32 chainChannels = std::min<int32>({inChannels, outChannels, kMaxChainChannels});
+  SetConnectedChannels(0, chainChannels);
   SetConnectedChannels(1, outChannels);
 
-  // The audio chain is not wired to the host buffers yet: audio passes through unchanged, the
-  // neutral result, and outputs without an input are silenced rather than left as they were.
-  const size_t bytes = static_cast<size_t>(frames) * (doubles ? sizeof(Sample64) : sizeof(Sample32));
+  auto inputSample = [&](int32 c, int32 k) -> double {
+    return doubles ? in->channelBuffers64[c][k] : static_cast<double>(in->channelBuffers32[c][k]);
+  };
+  auto outputChannelPresent = [&](int32 c) {
+    return doubles ? out.channelBuffers64[c] != nullptr : out.channelBuffers32[c] != nullptr;
+  };
+  auto inputChannelPresent = [&](int32 c) {
+    return c < inChannels && (doubles ? in->channelBuffers64[c] != nullptr : in->channelBuffers32[c] != nullptr);
+  };
+
+  const bool bypass = ProcessingBypassed();
+  const int32 capacity = static_cast<int32>(workFrames);
   uint64 silence = 0;
-  for (int32 c = 0; c < outChannels; ++c) {
-    void* dst = doubles ? static_cast<void*>(out.channelBuffers64[c]) : static_cast<void*>(out.channelBuffers32[c]);
-    if (!dst) continue;
-    const void* src = nullptr;
-    if (c < inChannels)
-      src = doubles ? static_cast<const void*>(in->channelBuffers64[c]) : static_cast<const void*>(in->channelBuffers32[c]);
-    if (src) {
-      if (src != dst) std::memmove(dst, src, bytes);
-      if (c < 64 && (in->silenceFlags >> c) & 1u) silence |= uint64{1} << c;
-    } else {
-      std::memset(dst, 0, bytes);
-      if (c < 64) silence |= uint64{1} << c;
+  for (int32 offset = 0; offset < frames;) {
+    // Host blocks larger than announced are served in pieces of the prepared size.
+    const int32 n = capacity > 0 ? std::min(capacity, frames - offset) : frames - offset;
+    double* work[kMaxChainChannels] = {nullptr, nullptr};
+    const bool runChain = !bypass && capacity > 0 && chainChannels > 0;
+    if (runChain) {
+      for (int32 c = 0; c < chainChannels; ++c) {
+        work[c] = workBuffers[c].data();
+        for (int32 k = 0; k < n; ++k) work[c][k] = inputChannelPresent(c) ? inputSample(c, offset + k) : 0.0;
+      }
+      ProcessBlock(work, work, n);
     }
+    for (int32 c = 0; c < outChannels; ++c) {
+      if (!outputChannelPresent(c)) continue;
+      for (int32 k = 0; k < n; ++k) {
+        // Channels the chain did not run pass their input through (bypass) or stay silent.
+        double v = 0.0;
+        if (runChain && c < chainChannels)
+          v = work[c][k];
+        else if (inputChannelPresent(c))
+          v = inputSample(c, offset + k);
+        if (doubles)
+          out.channelBuffers64[c][offset + k] = v;
+        else
+          out.channelBuffers32[c][offset + k] = static_cast<Sample32>(v);
+      }
+      if (!inputChannelPresent(c) && c < 64) silence |= uint64{1} << c;
+    }
+    offset += n;
   }
   out.silenceFlags = silence;
   return kResultOk;

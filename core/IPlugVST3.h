@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "core/Framework.h"
 #include "platform/vst3/IAudioProcessor.h"
@@ -117,6 +118,12 @@ class IPlugVST3 : public IPlugAPIBase,
   std::atomic<bool> processingBypassed{false};
   std::atomic<double> bypassParamValue{0.0};
   std::atomic<Steinberg::int32> processSampleSize{Steinberg::Vst::kSample32};
+
+  // The chain runs in place on these double buffers, whatever the host's sample size; sized by
+  // setupProcessing for the host's largest block.
+  static constexpr Steinberg::int32 kMaxChainChannels = 2;
+  std::vector<double> workBuffers[kMaxChainChannels];
+  size_t workFrames = 0;
 };
 
 }  // namespace iplug
