@@ -103,33 +103,39 @@ std::vector<double> ReferenceRun(int exponent, const std::vector<double>& x)
     return y;
 }
 
+// Three different channels: two run side by side, the third alone; each must
+// match the model on its own.
 TEST(OversamplerResponse, MatchesSectionBySectionModel)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
-    std::vector<double> x(2000);
-    for (double& v : x)
-        v = d(rng);
+    std::vector<std::vector<double>> x(3, std::vector<double>(2000));
+    for (auto& channel : x)
+        for (double& v : channel)
+            v = d(rng);
 
     for (int exponent = 1; exponent <= 4; ++exponent)
     {
         SCOPED_TRACE(exponent);
-        const auto expected = ReferenceRun(exponent, x);
-
-        PolyphaseOversampler os(exponent, true, 1, 1);
+        PolyphaseOversampler os(exponent, true, 3, 3);
         os.Allocate(300);
         auto y = x;
-        for (size_t pos = 0; pos < y.size(); pos += 300)
+        for (size_t pos = 0; pos < 2000; pos += 300)
         {
-            double* io = y.data() + pos;
-            const int n = static_cast<int>(std::min<size_t>(300, y.size() - pos));
-            os.Process(&io, &io, n, 1, 1, [](double** in, double** out, int frames) {
-                for (int k = 0; k < frames; ++k)
-                    out[0][k] = in[0][k] * in[0][k];
+            double* io[3] = {y[0].data() + pos, y[1].data() + pos, y[2].data() + pos};
+            const int n = static_cast<int>(std::min<size_t>(300, 2000 - pos));
+            os.Process(io, io, n, 3, 3, [](double** in, double** out, int frames) {
+                for (int c = 0; c < 3; ++c)
+                    for (int k = 0; k < frames; ++k)
+                        out[c][k] = in[c][k] * in[c][k];
             });
         }
-        for (size_t i = 0; i < y.size(); ++i)
-            ASSERT_NEAR(y[i], expected[i], 1e-14) << "sample " << i;
+        for (int c = 0; c < 3; ++c)
+        {
+            const auto expected = ReferenceRun(exponent, x[c]);
+            for (size_t i = 0; i < 2000; ++i)
+                ASSERT_NEAR(y[c][i], expected[i], 1e-14) << "channel " << c << " sample " << i;
+        }
     }
 }
 
