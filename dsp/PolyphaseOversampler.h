@@ -205,6 +205,9 @@ public:
     // otherwise `factor` times on consecutive slices of nFrames high-rate frames.
     // It must write every output it is given and may overwrite its inputs.
     // inputs and outputs may be the same arrays (in-place processing).
+    // nFrames below 1 does nothing; a block longer than the buffers is processed
+    // in pieces (the callback then sees shorter slices); nIn and nOut are held to
+    // the channel counts the oversampler was built for.
     template <typename Callback>
     void Process(double** inputs, double** outputs, int nFrames, int nIn, int nOut, Callback callback);
 
