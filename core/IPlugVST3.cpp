@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -86,6 +87,8 @@ tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
     found = static_cast<IEditController*>(this);
   else if (IProcessContextRequirements::iid.Equals(iid))
     found = static_cast<IProcessContextRequirements*>(this);
+  else if (vorlak::IPresetAccess::iid.Equals(iid))
+    found = static_cast<vorlak::IPresetAccess*>(this);
   // IConnectionPoint is refused on purpose: a single-component object has nothing to connect,
   // and hosts that see it connect the object to itself.
   *obj = found;
@@ -373,6 +376,23 @@ tresult IPlugVST3::process(ProcessData* data) {
   }
   out.silenceFlags = silence;
   return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IPresetAccess
+
+int32 IPlugVST3::getPresetCount() { return NPresets(); }
+
+tresult IPlugVST3::getPresetName(int32 index, char8* name, int32 size) {
+  if (!name || size <= 0 || index < 0 || index >= NPresets()) return kInvalidArgument;
+  std::snprintf(name, static_cast<size_t>(size), "%s", PresetName(index));
+  return kResultOk;
+}
+
+tresult IPlugVST3::recallPreset(const char8* name) {
+  if (!name) return kInvalidArgument;
+  UiThreadScope ui(UiMutex());
+  return RecallPresetByName(name) ? kResultOk : kResultFalse;
 }
 
 uint32 IPlugVST3::getTailSamples() {

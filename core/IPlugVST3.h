@@ -11,6 +11,7 @@
 #include "platform/vst3/IComponent.h"
 #include "platform/vst3/IEditController.h"
 #include "platform/vst3/IHostApplication.h"
+#include "platform/vst3/IPresetAccess.h"
 
 namespace iplug {
 
@@ -19,7 +20,8 @@ class IPlugVST3 : public IPlugAPIBase,
                   public Steinberg::Vst::IComponent,
                   public Steinberg::Vst::IAudioProcessor,
                   public Steinberg::Vst::IEditController,
-                  public Steinberg::Vst::IProcessContextRequirements {
+                  public Steinberg::Vst::IProcessContextRequirements,
+                  public vorlak::IPresetAccess {
  public:
   // The framework's own processing bypass, offered to the host beside the plug-in's parameters.
   static constexpr Steinberg::Vst::ParamID kBypassParamId = 65536;
@@ -70,6 +72,11 @@ class IPlugVST3 : public IPlugAPIBase,
   Steinberg::tresult setProcessing(Steinberg::TBool state) override;
   Steinberg::tresult process(Steinberg::Vst::ProcessData* data) override;
   Steinberg::uint32 getTailSamples() override;
+
+  // IPresetAccess
+  Steinberg::int32 getPresetCount() override;
+  Steinberg::tresult getPresetName(Steinberg::int32 index, Steinberg::char8* name, Steinberg::int32 size) override;
+  Steinberg::tresult recallPreset(const Steinberg::char8* name) override;
 
   // IEditController
   Steinberg::tresult setComponentState(Steinberg::IBStream* state) override;
