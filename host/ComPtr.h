@@ -31,6 +31,8 @@ class ComPtr {
     if (I* p = std::exchange(ptr, nullptr)) p->release();
   }
   I* Get() const { return ptr; }
+  // Gives up ownership without releasing: the caller now holds the reference.
+  I* Detach() { return std::exchange(ptr, nullptr); }
   I* operator->() const { return ptr; }
   explicit operator bool() const { return ptr != nullptr; }
 

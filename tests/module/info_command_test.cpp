@@ -1,0 +1,45 @@
+// `vorlak-host info` on the built bundle: what a user sees first.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "host/InfoCommand.h"
+
+namespace {
+
+TEST(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
+  std::ostringstream out, err;
+  ASSERT_EQ(vorlak::host::RunInfo(VORLAK_BUNDLE_MAC, out, err), 0) << err.str();
+  const std::string text = out.str();
+  for (const char* expected : {"name: VorlakK52", "category: Audio Module Class", "sub-categories: Fx|Dynamics",
+                               "version: 1.1.0", "SDK version: VST 3.7.7", "vendor: Vorlak",
+                               "class id: F2AEE70D00DE4F4E56724C6B56756461", "Parameters (21)",
+                               "Instances: 2 created"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+  struct Row {
+    const char* id;
+    const char* title;
+    const char* units;
+    const char* shown;
+  } rows[] = {
+      {"0", "input", "dB", "-24.0"}, {"2", "ratio", "", "4"},          {"6", "analog", "", "on"},
+      {"19", "Dry/Wet", "%", "100"}, {"65536", "Bypass", "", "off"},
+  };
+  for (const auto& r : rows) {
+    const std::regex line(std::string("\\n\\s+") + r.id + "\\s+" + std::regex_replace(r.title, std::regex("/"), "\\/") +
+                          "\\s+" + (*r.units ? std::string(r.units) + "\\s+" : "") + r.shown + "\\n");
+    EXPECT_TRUE(std::regex_search(text, line)) << r.title << "\n" << text;
+  }
+}
+
+TEST(InfoCommand, ReportsWhatIsWrongWithABadPath) {
+  std::ostringstream out, err;
+  EXPECT_EQ(vorlak::host::RunInfo("/nonexistent/Nothing.vst3", out, err), 1);
+  EXPECT_NE(err.str().find("cannot load"), std::string::npos) << err.str();
+}
+
+}  // namespace
