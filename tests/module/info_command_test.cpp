@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/InfoCommand.h"
 
@@ -29,10 +30,20 @@ TEST(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
       {"0", "input", "dB", "-24.0"}, {"2", "ratio", "", "4"},          {"6", "analog", "", "on"},
       {"19", "Dry/Wet", "%", "100"}, {"65536", "Bypass", "", "off"},
   };
+  // One line per parameter: id, title, units (when there are any) and the default text.
+  auto findRow = [&](const std::string& id) -> std::vector<std::string> {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+      if (!tokens.empty() && tokens.front() == id) return tokens;
+    }
+    return {};
+  };
   for (const auto& r : rows) {
-    const std::regex line(std::string("\\n\\s+") + r.id + "\\s+" + std::regex_replace(r.title, std::regex("/"), "\\/") +
-                          "\\s+" + (*r.units ? std::string(r.units) + "\\s+" : "") + r.shown + "\\n");
-    EXPECT_TRUE(std::regex_search(text, line)) << r.title << "\n" << text;
+    const std::vector<std::string> expected =
+        *r.units ? std::vector<std::string>{r.id, r.title, r.units, r.shown} : std::vector<std::string>{r.id, r.title, r.shown};
+    EXPECT_EQ(findRow(r.id), expected) << text;
   }
 }
 
