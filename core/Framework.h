@@ -177,6 +177,12 @@ class IPlugAPIBase : public IPluginBase {
   // True when the chunk starting at `startPos` of `bytes` holds the current parameter values.
   bool StateEquals(const uint8_t* bytes, int count, int startPos) const;
 
+  // The meters of the last block, for hosts and tools without an editor: input and output level
+  // and gain reduction, in dB. False when the plug-in keeps none.
+  virtual bool GetMeterValues(double& /*inputDb*/, double& /*outputDb*/, double& /*gainReductionDb*/) const {
+    return false;
+  }
+
   int TimerPeriodMs() const { return timerPeriodMs; }
   // The object is complete: start ticking. Called once by the most-derived constructor.
   void StartTimer();

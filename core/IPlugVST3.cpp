@@ -89,6 +89,8 @@ tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
     found = static_cast<IProcessContextRequirements*>(this);
   else if (vorlak::IPresetAccess::iid.Equals(iid))
     found = static_cast<vorlak::IPresetAccess*>(this);
+  else if (vorlak::IMeterAccess::iid.Equals(iid))
+    found = static_cast<vorlak::IMeterAccess*>(this);
   // IConnectionPoint is refused on purpose: a single-component object has nothing to connect,
   // and hosts that see it connect the object to itself.
   *obj = found;
@@ -188,11 +190,12 @@ tresult IPlugVST3::setActive(TBool state) {
   const bool on = state != 0;
   // Hosts deactivate instances they never activated (Ardour, while scanning): say no, change nothing.
   if (active.load() == on) return kResultFalse;
-  if (!on) {
-    processing.store(false);
-    SetProcessingActive(false);
-  }
   active.store(on);
+  // Deactivation ends processing too, for hosts that skip setProcessing(false).
+  if (!on && processing.exchange(false)) {
+    SetProcessingActive(false);
+    PrepareProcessing();
+  }
   return kResultOk;
 }
 
@@ -393,6 +396,11 @@ tresult IPlugVST3::recallPreset(const char8* name) {
   if (!name) return kInvalidArgument;
   UiThreadScope ui(UiMutex());
   return RecallPresetByName(name) ? kResultOk : kResultFalse;
+}
+
+tresult IPlugVST3::getMeterValues(double* inputDb, double* outputDb, double* gainReductionDb) {
+  if (!inputDb || !outputDb || !gainReductionDb) return kInvalidArgument;
+  return GetMeterValues(*inputDb, *outputDb, *gainReductionDb) ? kResultOk : kResultFalse;
 }
 
 uint32 IPlugVST3::getTailSamples() {

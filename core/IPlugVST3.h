@@ -11,7 +11,7 @@
 #include "platform/vst3/IComponent.h"
 #include "platform/vst3/IEditController.h"
 #include "platform/vst3/IHostApplication.h"
-#include "platform/vst3/IPresetAccess.h"
+#include "platform/vst3/IVorlakExtensions.h"
 
 namespace iplug {
 
@@ -21,7 +21,8 @@ class IPlugVST3 : public IPlugAPIBase,
                   public Steinberg::Vst::IAudioProcessor,
                   public Steinberg::Vst::IEditController,
                   public Steinberg::Vst::IProcessContextRequirements,
-                  public vorlak::IPresetAccess {
+                  public vorlak::IPresetAccess,
+                  public vorlak::IMeterAccess {
  public:
   // The framework's own processing bypass, offered to the host beside the plug-in's parameters.
   static constexpr Steinberg::Vst::ParamID kBypassParamId = 65536;
@@ -77,6 +78,9 @@ class IPlugVST3 : public IPlugAPIBase,
   Steinberg::int32 getPresetCount() override;
   Steinberg::tresult getPresetName(Steinberg::int32 index, Steinberg::char8* name, Steinberg::int32 size) override;
   Steinberg::tresult recallPreset(const Steinberg::char8* name) override;
+
+  // IMeterAccess
+  Steinberg::tresult getMeterValues(double* inputDb, double* outputDb, double* gainReductionDb) override;
 
   // IEditController
   Steinberg::tresult setComponentState(Steinberg::IBStream* state) override;

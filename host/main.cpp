@@ -5,12 +5,15 @@
 #include <string>
 
 #include "host/InfoCommand.h"
+#include "host/RenderCommand.h"
 
 namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: vorlak-host info BUNDLE\n"
-         "  info   load the module, print its factory, classes and parameters\n";
+         "       vorlak-host render IN OUT [--preset NAME] [--set NAME=VALUE ...] [--block N] [--host NAME] [--bundle PATH]\n"
+         "  info   load the module, print its factory, classes and parameters\n"
+         "  render run an audio file through the plug-in block by block and print its levels\n";
 }
 
 }  // namespace
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::string(argv[1]) == "info") return vorlak::host::RunInfo(argv[2], std::cout, std::cerr);
+  if (argc >= 2 && std::string(argv[1]) == "render") return vorlak::host::RunRender(argc, argv, std::cout, std::cerr);
   Usage(std::cerr);
   return 2;
 }

@@ -1,0 +1,43 @@
+#pragma once
+// One loaded module with one initialised instance of its audio effect class, and the settings a
+// command line gives it: a preset by name and parameters by name.
+
+#include <memory>
+#include <string>
+
+#include "host/HostContext.h"
+#include "host/Instance.h"
+#include "host/Module.h"
+
+namespace vorlak::host {
+
+// The bundle built beside this program (BUILD/VorlakK52.vst3 for BUILD/host/vorlak-host).
+std::string DefaultBundlePath();
+
+class Session {
+ public:
+  Session(const std::string& bundle, const std::string& hostName);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool Ok() const { return error.empty(); }
+  const std::string& Error() const { return error; }
+  Instance& Plugin() { return *instance; }
+
+  // Recalls a preset of the plug-in's bank by its exact name.
+  bool RecallPreset(const std::string& name, std::string& why);
+  // "NAME=VALUE": NAME is a parameter title, VALUE a display text or number the plug-in reads.
+  bool SetParameter(const std::string& assignment, std::string& why);
+  // The parameter id with this title, or -1.
+  long FindParameter(const std::string& title) const;
+
+ private:
+  std::unique_ptr<Module> module;
+  ComPtr<HostApplication> application;
+  ComPtr<ComponentHandler> handler;
+  std::unique_ptr<Instance> instance;
+  std::string error;
+};
+
+}  // namespace vorlak::host
