@@ -34,6 +34,7 @@ class ComPtr {
   // Gives up ownership without releasing: the caller now holds the reference.
   I* Detach() { return std::exchange(ptr, nullptr); }
   I* operator->() const { return ptr; }
+  I& operator*() const { return *ptr; }
   explicit operator bool() const { return ptr != nullptr; }
 
   // Asks the object for another interface; empty when it has none.

@@ -25,7 +25,8 @@ Module::Module(const std::string& path) : binaryPath(ResolveBinary(path)) {
   handle = dlopen(binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
-    error = "cannot load " + binaryPath + ": " + (why ? why : "unknown error");
+    // dlerror already names the file.
+    error = std::string("cannot load module: ") + (why ? why : binaryPath.c_str());
     return;
   }
   auto entry = reinterpret_cast<EntryProc>(dlsym(handle, "ModuleEntry"));

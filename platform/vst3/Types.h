@@ -55,6 +55,10 @@ enum : int32 { kIBSeekSet = 0, kIBSeekCur = 1, kIBSeekEnd = 2 };
 
 namespace Vst {
 
+// The published interface also names the string types inside Vst.
+using TChar = Steinberg::TChar;
+using String128 = Steinberg::String128;
+
 using ParamID = uint32;
 using ParamValue = double;
 using SampleRate = double;
