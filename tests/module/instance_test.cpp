@@ -410,7 +410,7 @@ TEST_P(InstanceTest, ScannerSequenceIsTolerated) {
   EXPECT_EQ(proc.process(&flush), kResultOk);
 }
 
-TEST_P(InstanceTest, ProcessingPassesAudioAndAppliesAutomation) {
+TEST_P(InstanceTest, BypassedProcessingPassesAudioAndAppliesAutomation) {
   auto inst = CreateInitialised();
   Vst::IComponent& comp = *inst->Component();
   Vst::IAudioProcessor& proc = *inst->Processor();
@@ -449,6 +449,7 @@ TEST_P(InstanceTest, ProcessingPassesAudioAndAppliesAutomation) {
   data.outputs = &out;
   data.inputParameterChanges = &changes;
   ASSERT_EQ(proc.process(&data), kResultOk);
+  // The framework bypass arrived in this very block: the audio passes through untouched.
   EXPECT_EQ(outL, inL);
   EXPECT_EQ(outR, inR);
   // The block takes each parameter's last point.
