@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ int main(int argc, char** argv) {
     const std::string what = argv[1];
     const std::string target = argv[2];
     if (what == "--all") {
+        std::error_code error;
+        std::filesystem::create_directories(target, error);
+        if (error) {
+            std::fprintf(stderr, "page_dump: cannot create %s: %s\n", target.c_str(), error.message().c_str());
+            return 1;
+        }
         const bool ok = WriteRevision(vorlak::EditorPageRevision::Current, target + "/page-current.html") &&
                         WriteRevision(vorlak::EditorPageRevision::Aax, target + "/page-aax.html");
         return ok ? 0 : 1;
