@@ -1,0 +1,25 @@
+#pragma once
+// What both fuzz targets share: one plug-in per process (creating one starts its timer thread), and
+// the check that no input can leave a parameter outside its range.
+
+#include <cstdlib>
+
+#include "core/VorlakK52.h"
+
+namespace fuzzsupport {
+
+inline VorlakK52& Plugin() {
+  static VorlakK52* plugin = new VorlakK52(iplug::InstanceInfo{});
+  return *plugin;
+}
+
+inline void CheckParameterRanges(const iplug::IPluginBase& plugin) {
+  for (int i = 0; i < plugin.NParams(); ++i) {
+    const iplug::IParam& p = *plugin.GetParam(i);
+    const double v = p.Value();
+    // Written as a negation so that a NaN fails too.
+    if (!(v >= p.min && v <= p.max)) std::abort();
+  }
+}
+
+}  // namespace fuzzsupport
