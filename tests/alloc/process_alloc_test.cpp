@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "support/PluginDriver.h"
+
+// operator new below allocates with malloc, so free is the matching release.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Counts every allocation made while counting is switched on, on any thread.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace ParamIndex;
+using vorlak::test::DrumLoop;
+using vorlak::test::PluginDriver;
+
+TEST(RealTime, SteadyStateProcessingAllocatesNothing) {
+  struct Case {
+    const char* what;
+    double rate;
+    int block;
+    int oversampling;
+    bool autoModes;
+    int channels;
+  };
+  const Case cases[] = {
+      {"48 kHz Auto", 48000, 512, 0, false, 2},
+      {"48 kHz 8x, automatic gain and gain reduction", 48000, 512, 3, true, 2},
+      {"44.1 kHz 2x mono", 44100, 64, 1, true, 1},
+      {"192 kHz factor 1", 192000, 1024, 0, true, 2},
+  };
+  for (const Case& c : cases) {
+    PluginDriver d(c.rate, c.block);
+    d.Set(Oversampling, c.oversampling);
+    if (c.autoModes) {
+      // The attack/release analyser is left out: its histories may grow towards their cap for a
+      // long while, which is allowed; its own tests show it stops allocating at the cap.
+      d.Set(AutoGain, 1.0);
+      d.Set(AutoGR, 1.0);
+    }
+    const std::vector<double> loop = DrumLoop(c.block, c.rate, 0.7);
+    std::vector<std::vector<double>> in(static_cast<size_t>(c.channels), loop), out = in;
+    // Warm up: the first block prepares, and the analyser's histories grow to their cap over a
+    // window's worth of sound.
+    for (int i = 0; i < static_cast<int>(2 * c.rate / c.block) + 4; ++i) d.Process(in, out, c.block);
+
+    allocations.store(0);
+    counting.store(true);
+    for (int i = 0; i < 200; ++i) {
+      for (auto& channel : in) std::copy(loop.begin(), loop.end(), channel.begin());
+      d.Process(in, out, c.block);
+      if (i == 100) d.Set(Ratio, 2.0);  // a deferred DSP change is applied without allocating
+    }
+    counting.store(false);
+    EXPECT_EQ(allocations.load(), 0) << c.what;
+  }
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+// Drives a plug-in object the way a VST 3 host does: a host context, processing set-up,
+// activation and 64-bit process calls with a transport state.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/VorlakK52.h"
+#include "platform/vst3/IHostApplication.h"
+
+namespace vorlak::test {
+
+class TestHostApplication final : public Steinberg::Vst::IHostApplication {
+ public:
+  explicit TestHostApplication(const char* name) : name(name) {}
+  Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override {
+    if (Steinberg::FUnknown::iid.Equals(iid) || Steinberg::Vst::IHostApplication::iid.Equals(iid)) {
+      *obj = this;
+      return Steinberg::kResultOk;
+    }
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+  }
+  Steinberg::uint32 addRef() override { return 1; }
+  Steinberg::uint32 release() override { return 1; }
+  Steinberg::tresult getName(Steinberg::Vst::TChar* out) override {
+    size_t i = 0;
+    for (; i < name.size() && i < 127; ++i) out[i] = static_cast<Steinberg::Vst::TChar>(name[i]);
+    out[i] = 0;
+    return Steinberg::kResultOk;
+  }
+  Steinberg::tresult createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override {
+    *obj = nullptr;
+    return Steinberg::kNotImplemented;
+  }
+
+ private:
+  std::string name;
+};
+
+class PluginDriver {
+ public:
+  explicit PluginDriver(double rate = 48000.0, int maxBlock = 512, const char* hostName = "Test Host")
+      : host(hostName), plugin(new VorlakK52(iplug::InstanceInfo{})), maxBlock(maxBlock) {
+    plugin->initialize(&host);
+    Setup(rate, maxBlock);
+  }
+  ~PluginDriver() {
+    plugin->setProcessing(0);
+    plugin->setActive(0);
+    plugin->terminate();
+    plugin->release();
+  }
+  PluginDriver(const PluginDriver&) = delete;
+  PluginDriver& operator=(const PluginDriver&) = delete;
+
+  void Setup(double rate, int block) {
+    plugin->setProcessing(0);
+    plugin->setActive(0);
+    maxBlock = block;
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample64, block, rate};
+    plugin->setupProcessing(&setup);
+    plugin->setActive(1);
+    plugin->setProcessing(1);
+  }
+
+  // Sets a parameter as the host's controller would: stored, then applied with source Host.
+  void Set(int index, double plain) {
+    iplug::IParam* p = plugin->GetParam(index);
+    p->Set(p->SnapAndClamp(plain));
+    plugin->ApplyParamChange(index, ParamChangeSource::Host, -1);
+  }
+  double Get(int index) const { return plugin->GetParam(index)->Value(); }
+
+  // One host block: `channels` is the bus width; out gets the result.
+  void Process(std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int nFrames,
+               bool playing = true) {
+    // Fixed arrays: the driver itself must not allocate while allocations are being counted.
+    double* inPtrs[8] = {};
+    double* outPtrs[8] = {};
+    for (size_t c = 0; c < in.size() && c < 8; ++c) inPtrs[c] = in[c].data();
+    for (size_t c = 0; c < out.size() && c < 8; ++c) outPtrs[c] = out[c].data();
+    Steinberg::Vst::AudioBusBuffers inBus{};
+    inBus.numChannels = static_cast<Steinberg::int32>(in.size());
+    inBus.channelBuffers64 = inPtrs;
+    Steinberg::Vst::AudioBusBuffers outBus{};
+    outBus.numChannels = static_cast<Steinberg::int32>(out.size());
+    outBus.channelBuffers64 = outPtrs;
+    Steinberg::Vst::ProcessContext context{};
+    context.state = playing ? static_cast<Steinberg::uint32>(Steinberg::Vst::ProcessContext::kPlaying) : 0u;
+    context.sampleRate = 48000.0;
+    Steinberg::Vst::ProcessData data{};
+    data.processMode = Steinberg::Vst::kRealtime;
+    data.symbolicSampleSize = Steinberg::Vst::kSample64;
+    data.numSamples = nFrames;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.processContext = &context;
+    plugin->process(&data);
+  }
+
+  TestHostApplication host;
+  VorlakK52* plugin;
+  int maxBlock;
+};
+
+// A deterministic drum-like test signal: decaying noise bursts over a low sine.
+inline std::vector<double> DrumLoop(int frames, double rate, double peak, unsigned seed = 1) {
+  std::vector<double> x(static_cast<size_t>(frames));
+  unsigned state = seed;
+  const int period = static_cast<int>(rate * 0.25);
+  for (int k = 0; k < frames; ++k) {
+    state = state * 1664525u + 1013904223u;
+    const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+    const double t = static_cast<double>(k % period) / rate;
+    x[static_cast<size_t>(k)] = peak * (0.8 * noise * std::exp(-t * 30.0) + 0.2 * std::sin(k * 0.01));
+  }
+  return x;
+}
+
+}  // namespace vorlak::test
