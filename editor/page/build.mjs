@@ -165,10 +165,6 @@ function cppSource(documents) {
   return lines.join('\n');
 }
 
-function writeIfChanged(file, content) {
-  if (existsSync(file) && Buffer.compare(readFileSync(file), Buffer.from(content)) === 0) return;
-  writeFileSync(file, content);
-}
 
 function main() {
   const { root, out } = parseArgs(process.argv);
@@ -176,9 +172,9 @@ function main() {
   mkdirSync(out, { recursive: true });
   const current = buildDocument(root, 'current');
   const aax = buildDocument(root, 'aax');
-  writeIfChanged(path.join(out, 'page-current.html'), current);
-  writeIfChanged(path.join(out, 'page-aax.html'), aax);
-  writeIfChanged(path.join(out, 'EditorPageData.cpp'), cppSource([['Current', current], ['Aax', aax]]));
+  writeFileSync(path.join(out, 'page-current.html'), current);
+  writeFileSync(path.join(out, 'page-aax.html'), aax);
+  writeFileSync(path.join(out, 'EditorPageData.cpp'), cppSource([['Current', current], ['Aax', aax]]));
   console.log(`editor page: current ${current.length} bytes, AAX ${aax.length} bytes`);
 }
 

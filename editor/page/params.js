@@ -92,7 +92,8 @@ function SSMFD(offset, size, msg) {
 // the user's value.
 function OnParamChange(paramIdx, value) {
   GetControlByParamId(paramIdx).forEach(function (control) {
-    if (control.isCaptured()) return;
+    // Display controls carry no parameter (index -1) and take meter values only.
+    if (control.getParamIdx() < 0 || control.isCaptured()) return;
     control.setInformHostOfParamChange(false);
     control.setValue(value);
     control.setInformHostOfParamChange(true);

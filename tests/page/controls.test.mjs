@@ -320,3 +320,55 @@ describe('outside the plug-in', () => {
     });
   });
 });
+
+describe('control classes this page does not place', () => {
+  test('display mappings turn normalized values into display values and back', async () => {
+    await withPage({}, async (editor) => {
+      const rows = await editor.page.evaluate(() => [0, 1, 3, 4, 5, 6].map((displayType) => {
+        const c = new iControl({ paramData: { id: 0, min: 2, max: 50, default: 2, step: 0.01, displayType } });
+        return [displayType, [0, 0.25, 0.5, 1].map((v) => [c.fromNormalized(v), c.toNormalized(c.fromNormalized(v))])];
+      }));
+      const expected = {
+        0: (v) => 2 + 48 * v,
+        1: (v) => Math.exp(Math.log(2) + v * Math.log(25)),
+        3: (v) => 2 + Math.sqrt(v) * 48,
+        4: (v) => 2 + v * v * 48,
+        5: (v) => 2 + v ** 0.3 * 48,
+        6: (v) => 2 + v ** 3 * 48,
+      };
+      for (const [type, pairs] of rows) {
+        pairs.forEach(([display, back], i) => {
+          const v = [0, 0.25, 0.5, 1][i];
+          assert.ok(near(display, expected[type](v), 1e-9), `type ${type} at ${v}: ${display}`);
+          assert.ok(near(back, v, 1e-9), `type ${type} back from ${display}: ${back}`);
+        });
+      }
+    });
+  });
+
+  test('text, fader and segment meter follow their values', async () => {
+    await withPage({}, async (editor) => {
+      const got = await editor.page.evaluate(() => {
+        document.body.insertAdjacentHTML('beforeend',
+          '<span id="t"></span><div id="f" style="height:100px;position:relative"><div class="handle" style="position:absolute"></div></div>' +
+          '<div id="s"><i></i><i></i><i></i><i></i></div>');
+        const desc = { id: 0, min: -60, max: 0, default: -24, step: 0.1, displayType: 0, label: 'dB' };
+        const text = new iText({ id: 't', paramData: desc });
+        const fader = new iVerticalFader({ id: 'f', paramData: desc });
+        const meter = new iSegmentMeter({ id: 's', messageId: 1 });
+        text.setInformHostOfParamChange(false);
+        text.setValue(0.5);
+        fader.setInformHostOfParamChange(false);
+        fader.setValue(0.25);
+        meter.setValue(-30);
+        return {
+          text: document.getElementById('t').textContent,
+          handle: document.querySelector('#f .handle').style.bottom,
+          lit: [...document.querySelectorAll('#s i')].map((i) => i.classList.contains('active')),
+        };
+      });
+      assert.deepEqual(got, { text: '-30 dB', handle: '25%', lit: [true, true, false, false] });
+      assert.deepEqual(await editor.sent(), []);
+    });
+  });
+});

@@ -223,6 +223,15 @@ describe('layout by aspect ratio', () => {
     });
   }
 
+  test('portrait, 768 to 820 pixels wide: the editor takes half the viewport height', async () => {
+    for (const [width, height, half] of [[800, 1000, true], [768, 1024, true], [821, 1100, false], [800, 600, false]]) {
+      await withPage({ width, height }, async (editor) => {
+        const h = await editor.page.evaluate(() => document.getElementById('t-st').getBoundingClientRect().height);
+        assert.equal(h, half ? height / 2 : height, `${width}x${height}`);
+      });
+    }
+  });
+
   test('in the wide layout the pills switch panes, and each pane keeps its state', async () => {
     await withPage({ width: 1200, height: 600 }, async (editor) => {
       await editor.openSequence();

@@ -71,6 +71,7 @@ describe('scale', () => {
 describe('needle', () => {
   test('rests at 0 dB before any level arrives', async () => {
     await withEditor(async (editor) => {
+      await editor.call('SPVFD(-1, -20.000000)');  // no parameter: not a level for the meter
       await settlesAt(editor, 16.86);
     });
   });
