@@ -6,14 +6,18 @@
 
 #include "host/InfoCommand.h"
 #include "host/RenderCommand.h"
+#include "host/StateCommand.h"
 
 namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: vorlak-host info BUNDLE\n"
          "       vorlak-host render IN OUT [--preset NAME] [--set NAME=VALUE ...] [--block N] [--host NAME] [--bundle PATH]\n"
+         "       vorlak-host state save FILE [--load FILE] [--preset NAME] [--set NAME=VALUE ...] [--host NAME] [--bundle PATH]\n"
+         "       vorlak-host state show FILE [--host NAME] [--bundle PATH]\n"
          "  info   load the module, print its factory, classes and parameters\n"
-         "  render run an audio file through the plug-in block by block and print its levels\n";
+         "  render run an audio file through the plug-in block by block and print its levels\n"
+         "  state  save the plug-in's state as a host would, or show the values a state file restores\n";
 }
 
 }  // namespace
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::string(argv[1]) == "info") return vorlak::host::RunInfo(argv[2], std::cout, std::cerr);
   if (argc >= 2 && std::string(argv[1]) == "render") return vorlak::host::RunRender(argc, argv, std::cout, std::cerr);
+  if (argc >= 2 && std::string(argv[1]) == "state") return vorlak::host::RunState(argc, argv, std::cout, std::cerr);
   Usage(std::cerr);
   return 2;
 }
