@@ -459,14 +459,20 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
     analyzerMutex.unlock();
   }
 
-  for (int c = 0; c < n; ++c) preStages[c].Process(inputs[c], nFrames);
+  if (n == 2)
+    AnalogStage::ProcessPair(preStages[0], inputs[0], preStages[1], inputs[1], nFrames);
+  else
+    preStages[0].Process(inputs[0], nFrames);
 
   double* scratch[2] = {dryScratch[0].data(), dryScratch[1].data()};
   const CompressAndMix stage{n, compressors[0], compressors[1], ParamOn(CompOff), Normalised(DryWet), scratch,
                              dryScratchFrames};
   oversampler.Process(inputs, inputs, nFrames, n, n, stage);
 
-  for (int c = 0; c < n; ++c) postStages[c].Process(inputs[c], nFrames);
+  if (n == 2)
+    AnalogStage::ProcessPair(postStages[0], inputs[0], postStages[1], inputs[1], nFrames);
+  else
+    postStages[0].Process(inputs[0], nFrames);
 
   double gain = 1.0;
   for (int c = 0; c < n; ++c) gain = std::min(compressors[c].GetGain(), gain);

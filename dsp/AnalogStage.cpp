@@ -43,21 +43,8 @@ void LowShelf::Design(double f0, double gainDb, double slope, int rate)
 
 void LowShelf::Process(double* samples, int nFrames)
 {
-    double sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
     for (int i = 0; i < nFrames; ++i)
-    {
-        const double x = samples[i];
-        const double y = b0 * x + b1 * sx1 + b2 * sx2 - a1 * sy1 - a2 * sy2;
-        sx2 = sx1;
-        sx1 = x;
-        sy2 = sy1;
-        sy1 = y;
-        samples[i] = y;
-    }
-    x1 = sx1;
-    x2 = sx2;
-    y1 = sy1;
-    y2 = sy2;
+        samples[i] = Step(samples[i]);
 }
 
 void EmphasisShelves::Design()
@@ -105,47 +92,226 @@ void AnalogStage::Process(double* samples, int nFrames)
 {
     if (nFrames <= 0)
         return;
-    const double inverseMakeup = 1.0 / makeupGain;
-    for (int i = 0; i < nFrames; ++i)
-        samples[i] *= inverseMakeup;
-    for (int i = 0; i < nFrames; ++i)
-        samples[i] = highPass1.Step(samples[i]);
-    if (!analogDisabled)
-        shelves.Process(samples, nFrames);
-
-    const double level = levelGain;
     if (analogDisabled)
+        hissOn ? Run<false, true>(samples, nFrames) : Run<false, false>(samples, nFrames);
+    else
+        hissOn ? Run<true, true>(samples, nFrames) : Run<true, false>(samples, nFrames);
+}
+
+// All steps for one sample before the next: every filter sees the same samples in the same order
+// as it would running block by block, so the result is the same, while the processor overlaps the
+// feedback loops of the different filters instead of waiting on each in turn.
+template <bool Analog, bool Hiss>
+void AnalogStage::Run(double* samples, int nFrames)
+{
+    const double inverseMakeup = 1.0 / makeupGain;
+    const double level = levelGain;
+    const double makeup = makeupGain;
+    const double hissScale = static_cast<double>(noise.scale) * hissLevel;
+    OnePoleFilter hp1 = highPass1, hp2 = highPass2;
+    LowShelf s0 = shelves.sections[0], s1 = shelves.sections[1], s2 = shelves.sections[2], s3 = shelves.sections[3];
+    HissNoise hiss = noise;
+
+    for (int i = 0; i < nFrames; ++i)
+    {
+        double x = hp1.Step(samples[i] * inverseMakeup);
+        if constexpr (Analog)
+        {
+            x = s1.Step(s0.Step(x));
+            const double t = FastTanh(x);
+            x = s3.Step(s2.Step(std::fabs(0.5 * t + 0.5) - std::fabs(0.5 * t - 0.5)));
+            x *= level;
+            const double f = 0.5 * x + 0.5;
+            const double g = f > 1.0 ? 1.0 : (f < -1.0 ? -1.0 : FastTanh(f));
+            x = (g + g - 1.0) + 0.07576568547998053;
+        }
+        else
+        {
+            x *= level;
+        }
+        x *= 1.25458;
+        if constexpr (Hiss)
+            x += hiss.Step() * hissScale;
+        x = hp2.Step(x) * makeup;
+        if constexpr (Analog)
+            x = std::fabs(0.5 * x + 0.5) - std::fabs(0.5 * x - 0.5);
+        samples[i] = x;
+    }
+
+    highPass1 = hp1;
+    highPass2 = hp2;
+    shelves.sections[0] = s0;
+    shelves.sections[1] = s1;
+    shelves.sections[2] = s2;
+    shelves.sections[3] = s3;
+    noise = hiss;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two stages in the two lanes of a vector. Every lane performs the same IEEE operations in the same
+// order as the scalar code above, so each channel's result is bit for bit what Process gives.
+
+namespace {
+
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+
+inline Pair Splat(double v) { return Pair{v, v}; }
+
+inline Pair Abs(Pair v)
+{
+    const PairMask sign = {static_cast<long long>(0x7FFFFFFFFFFFFFFFull), static_cast<long long>(0x7FFFFFFFFFFFFFFFull)};
+    return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(v) & sign);
+}
+
+inline Pair Select(PairMask m, Pair a, Pair b)
+{
+    return reinterpret_cast<Pair>((reinterpret_cast<PairMask>(a) & m) | (reinterpret_cast<PairMask>(b) & ~m));
+}
+
+inline Pair FastTanhPair(Pair x)
+{
+    const Pair ax = Abs(x);
+    const Pair x2 = x * x;
+    const Pair n = x * ((x2 * (Splat(0.0139332362248817) * x2 * x2 + Splat(0.757118539838817))) * ax +
+                        (ax + Splat(0.773062670268356)));
+    return n / (Abs(n) + Splat(0.795956503022967));
+}
+
+struct OnePolePair
+{
+    Pair lastInput, lastOutput, a0, a1, b1;
+    OnePolePair(const OnePoleFilter& l, const OnePoleFilter& r)
+        : lastInput{l.lastInput, r.lastInput}, lastOutput{l.lastOutput, r.lastOutput}, a0{l.a0, r.a0},
+          a1{l.a1, r.a1}, b1{l.b1, r.b1}
+    {
+    }
+    Pair Step(Pair x)
+    {
+        x = x + Splat(1e-23);
+        const Pair y = x * a0 + a1 * lastInput + b1 * lastOutput;
+        lastInput = x;
+        lastOutput = y;
+        return y;
+    }
+    void Store(OnePoleFilter& l, OnePoleFilter& r) const
+    {
+        l.lastInput = lastInput[0];
+        r.lastInput = lastInput[1];
+        l.lastOutput = lastOutput[0];
+        r.lastOutput = lastOutput[1];
+    }
+};
+
+struct ShelfPair
+{
+    Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    ShelfPair(const LowShelf& l, const LowShelf& r)
+        : b0{l.b0, r.b0}, b1{l.b1, r.b1}, b2{l.b2, r.b2}, a1{l.a1, r.a1}, a2{l.a2, r.a2}, x1{l.x1, r.x1},
+          x2{l.x2, r.x2}, y1{l.y1, r.y1}, y2{l.y2, r.y2}
+    {
+    }
+    Pair Step(Pair x)
+    {
+        const Pair y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+    void Store(LowShelf& l, LowShelf& r) const
+    {
+        l.x1 = x1[0], r.x1 = x1[1];
+        l.x2 = x2[0], r.x2 = x2[1];
+        l.y1 = y1[0], r.y1 = y1[1];
+        l.y2 = y2[0], r.y2 = y2[1];
+    }
+};
+
+}  // namespace
+
+void AnalogStage::ProcessPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb, int nFrames)
+{
+    if (nFrames <= 0)
+        return;
+    if (a.analogDisabled != b.analogDisabled || a.hissOn != b.hissOn)
+    {
+        a.Process(xa, nFrames);
+        b.Process(xb, nFrames);
+        return;
+    }
+    if (a.analogDisabled)
+        a.hissOn ? RunPair<false, true>(a, xa, b, xb, nFrames) : RunPair<false, false>(a, xa, b, xb, nFrames);
+    else
+        a.hissOn ? RunPair<true, true>(a, xa, b, xb, nFrames) : RunPair<true, false>(a, xa, b, xb, nFrames);
+}
+
+template <bool Analog, bool Hiss>
+void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb, int nFrames)
+{
+    const Pair inverseMakeup{1.0 / a.makeupGain, 1.0 / b.makeupGain};
+    const Pair level{a.levelGain, b.levelGain};
+    const Pair makeup{a.makeupGain, b.makeupGain};
+    const Pair hissScale{static_cast<double>(a.noise.scale) * a.hissLevel, static_cast<double>(b.noise.scale) * b.hissLevel};
+    OnePolePair hp1(a.highPass1, b.highPass1), hp2(a.highPass2, b.highPass2);
+    ShelfPair s0(a.shelves.sections[0], b.shelves.sections[0]), s1(a.shelves.sections[1], b.shelves.sections[1]);
+    ShelfPair s2(a.shelves.sections[2], b.shelves.sections[2]), s3(a.shelves.sections[3], b.shelves.sections[3]);
+    HissNoise noiseA = a.noise, noiseB = b.noise;
+    const Pair half = Splat(0.5), one = Splat(1.0);
+
+    // Three passes over the block, each short enough for the processor to keep several samples in
+    // flight; a single pass would chain every filter and both saturators behind one another.
+    if constexpr (Analog)
     {
         for (int i = 0; i < nFrames; ++i)
-            samples[i] *= level;
+        {
+            const Pair x = s1.Step(s0.Step(hp1.Step(Pair{xa[i], xb[i]} * inverseMakeup)));
+            xa[i] = x[0];
+            xb[i] = x[1];
+        }
+        for (int i = 0; i < nFrames; ++i)
+        {
+            const Pair t = FastTanhPair(Pair{xa[i], xb[i]});
+            const Pair x = s3.Step(s2.Step(Abs(half * t + half) - Abs(half * t - half)));
+            xa[i] = x[0];
+            xb[i] = x[1];
+        }
     }
     else
     {
         for (int i = 0; i < nFrames; ++i)
         {
-            const double x = samples[i] * level;
-            const double f = 0.5 * x + 0.5;
-            const double g = f > 1.0 ? 1.0 : (f < -1.0 ? -1.0 : FastTanh(f));
-            samples[i] = (g + g - 1.0) + 0.07576568547998053;
+            const Pair x = hp1.Step(Pair{xa[i], xb[i]} * inverseMakeup);
+            xa[i] = x[0];
+            xb[i] = x[1];
         }
     }
     for (int i = 0; i < nFrames; ++i)
-        samples[i] *= 1.25458;
+    {
+        Pair x = Pair{xa[i], xb[i]} * level;
+        if constexpr (Analog)
+        {
+            const Pair f = half * x + half;
+            const Pair g = Select(f > one, one, Select(f < -one, -one, FastTanhPair(f)));
+            x = (g + g - one) + Splat(0.07576568547998053);
+        }
+        x = x * Splat(1.25458);
+        if constexpr (Hiss)
+            x = x + Pair{noiseA.Step(), noiseB.Step()} * hissScale;
+        x = hp2.Step(x) * makeup;
+        if constexpr (Analog)
+            x = Abs(half * x + half) - Abs(half * x - half);
+        xa[i] = x[0];
+        xb[i] = x[1];
+    }
 
-    if (hissOn)
-    {
-        const double hissScale = static_cast<double>(noise.scale) * hissLevel;
-        for (int i = 0; i < nFrames; ++i)
-            samples[i] += noise.Step() * hissScale;
-    }
-    for (int i = 0; i < nFrames; ++i)
-        samples[i] = highPass2.Step(samples[i]);
-    const double makeup = makeupGain;
-    for (int i = 0; i < nFrames; ++i)
-        samples[i] *= makeup;
-    if (!analogDisabled)
-    {
-        for (int i = 0; i < nFrames; ++i)
-            samples[i] = std::fabs(0.5 * samples[i] + 0.5) - std::fabs(0.5 * samples[i] - 0.5);
-    }
+    hp1.Store(a.highPass1, b.highPass1);
+    hp2.Store(a.highPass2, b.highPass2);
+    s0.Store(a.shelves.sections[0], b.shelves.sections[0]);
+    s1.Store(a.shelves.sections[1], b.shelves.sections[1]);
+    s2.Store(a.shelves.sections[2], b.shelves.sections[2]);
+    s3.Store(a.shelves.sections[3], b.shelves.sections[3]);
+    a.noise = noiseA;
+    b.noise = noiseB;
 }

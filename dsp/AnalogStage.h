@@ -52,6 +52,18 @@ struct LowShelf
     // Coefficients for a shelf at f0 Hz with gainDb at `rate`; the state carries over.
     void Design(double f0, double gainDb, double slope, int rate);
     void Process(double* samples, int nFrames);
+
+    double Step(double x)
+    {
+        // The feedback term through y1 comes last, so that only one multiply and one subtraction
+        // stand between one output and the next.
+        const double y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
 };
 
 // Pre-emphasis, soft saturation and de-emphasis around it.
@@ -94,6 +106,11 @@ public:
     // The two high-passes for the current rate and tolerance.
     void UpdateHighPass();
     void Process(double* samples, int nFrames);
+    // Two channels' stages in one pass, each with exactly the result of its own Process: the two
+    // run side by side in the two lanes of one vector. Stages whose switches differ run one after
+    // the other instead.
+    static void ProcessPair(AnalogStage& first, double* firstSamples, AnalogStage& second, double* secondSamples,
+                            int nFrames);
 
     int type = 1;
     int samplingRate = 44100;
@@ -108,4 +125,10 @@ public:
     OnePoleFilter highPass1;
     OnePoleFilter highPass2;
     HissNoise noise;
+
+private:
+    template <bool Analog, bool Hiss>
+    void Run(double* samples, int nFrames);
+    template <bool Analog, bool Hiss>
+    static void RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb, int nFrames);
 };
