@@ -104,6 +104,12 @@ class IEditorDelegate {
   virtual void EditorClosed() {}
   virtual void StateRestored() {}
 
+  // Shows a zero-terminated HTML document in the editor's web view; without a web view (no editor
+  // open, or a host without editor support) it does nothing.
+  virtual void ShowPageFromText(const char* /*text*/) {}
+  // Loads the editor page when the web view is ready; set by the plug-in.
+  std::function<void()> pageLoader;
+
  protected:
   std::vector<IParam*> params;
 };

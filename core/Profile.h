@@ -4,6 +4,7 @@
 // (core/profile/<name>/), so shared code is compiled once and asks these functions at run time.
 
 #include "core/PluginConfig.h"
+#include "editor/EditorPage.h"
 
 namespace vorlak::profile {
 
@@ -18,6 +19,9 @@ int EditorTimerPeriodMs();
 // order is what lets a project saved on one system find the plug-in on the other.
 enum class ClassIdByteOrder { ComGuid, BigEndianWords };
 ClassIdByteOrder Vst3ClassIdByteOrder();
+
+// The revision of the editor page this deliverable carries.
+EditorPageRevision EditorPage();
 
 // Short name of the profile ("win", "mac", "aax"), for diagnostics and tests.
 const char* Name();

@@ -87,6 +87,7 @@ struct CompressAndMix {
 VorlakK52::VorlakK52(const iplug::InstanceInfo& info)
     : iplug::IPlugVST3(info, vorlak::profile::MakePluginConfig(), vorlak::profile::EditorTimerPeriodMs()) {
   DefineParameters();
+  pageLoader = [this] { LoadEditorPage(); };
   uiMode = 0;
   MakePresetsFromState(nullptr, 1);
   MakeFactoryPresets();
@@ -163,6 +164,15 @@ void VorlakK52::MakeFactoryPresets() {
   MakePreset("Drums Bus", {-14.624991, -18.973057, 4, 7, 7, 0, 1, 1, -20, 0, 0, -6, 0, 0, 0, 0, 0, 0, 0, 55});
   MakePreset("Bass", {-34.77498, -6.630842, 1, 4.101562, 7, 0, 1, 1, -6, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 100});
   MakePreset("Vocals", {-33.823077, -8.202179, 0, 3, 5, 0, 1, 1, -10, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 100});
+}
+
+void VorlakK52::LoadEditorPage() {
+  const vorlak::EditorPageRevision revision = vorlak::profile::EditorPage();
+  const vorlak::StoredEditorPage stored = vorlak::GetStoredEditorPage(revision);
+  // Decoded afresh at every load: the page is shown from memory and nothing is kept between loads.
+  std::vector<char> document(stored.decodedLength + 1, '\0');
+  vorlak::DecodeEditorPage(revision, document.data(), document.size());
+  ShowPageFromText(document.data());
 }
 
 // ---------------------------------------------------------------------------------------------

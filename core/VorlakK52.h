@@ -31,6 +31,8 @@ class VorlakK52 final : public iplug::IPlugVST3 {
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   void PrepareProcessing() override;
   bool GetMeterValues(double& inputDb, double& outputDb, double& gainReductionDb) const override;
+  // Decodes the stored editor page into a fresh buffer and hands it to the web view.
+  void LoadEditorPage();
 
   // UI thread: consistent copies of the analyser's rise and fall histories. Never makes the audio
   // thread wait; false when there is no analyser.

@@ -268,3 +268,11 @@ TEST(AudioChain, DryWetZeroOutputsTheResampledInput) {
   EXPECT_LT(d.plugin->compressors[0].GetGain(), 1.0) << "the compressor still runs";
   EXPECT_GT(Rms(out[0]), 0.1 * Rms(signal[0]));
 }
+
+TEST(EditorPage, LoaderIsInstalledAndDecodesThePage) {
+  PluginDriver d;
+  ASSERT_TRUE(d.plugin->pageLoader);
+  // No web view exists on this platform: loading decodes and hands over, and must not fail.
+  d.plugin->pageLoader();
+  d.plugin->pageLoader();
+}

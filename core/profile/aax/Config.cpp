@@ -11,6 +11,8 @@ iplug::PluginConfig MakePluginConfig() {
 
 int EditorTimerPeriodMs() { return 50; }
 
+EditorPageRevision EditorPage() { return EditorPageRevision::Aax; }
+
 const char* Name() { return "aax"; }
 
 }  // namespace vorlak::profile

@@ -12,6 +12,8 @@ iplug::PluginConfig MakePluginConfig() {
 
 int EditorTimerPeriodMs() { return 20; }
 
+EditorPageRevision EditorPage() { return EditorPageRevision::Current; }
+
 const char* Name() { return "mac"; }
 
 }  // namespace vorlak::profile

@@ -9,6 +9,8 @@ iplug::PluginConfig MakePluginConfig() {
 
 int EditorTimerPeriodMs() { return 50; }
 
+EditorPageRevision EditorPage() { return EditorPageRevision::Current; }
+
 const char* Name() { return "win"; }
 
 }  // namespace vorlak::profile
