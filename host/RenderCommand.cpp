@@ -96,15 +96,9 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 1;
   }
   std::string why;
-  if (!preset.empty() && !session.RecallPreset(preset, why)) {
+  if (!session.Apply(preset, sets, why)) {
     err << why << "\n";
     return 1;
-  }
-  for (const std::string& assignment : sets) {
-    if (!session.SetParameter(assignment, why)) {
-      err << why << "\n";
-      return 1;
-    }
   }
 
   Instance& plugin = session.Plugin();

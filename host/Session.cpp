@@ -75,6 +75,13 @@ bool Session::RecallPreset(const std::string& name, std::string& why) {
   return false;
 }
 
+bool Session::Apply(const std::string& preset, const std::vector<std::string>& assignments, std::string& why) {
+  if (!preset.empty() && !RecallPreset(preset, why)) return false;
+  for (const std::string& assignment : assignments)
+    if (!SetParameter(assignment, why)) return false;
+  return true;
+}
+
 long Session::FindParameter(const std::string& title) const {
   Vst::IEditController* controller = instance->Controller();
   for (int32 i = 0; i < controller->getParameterCount(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/HostContext.h"
 #include "host/Instance.h"
@@ -29,6 +30,8 @@ class Session {
   bool RecallPreset(const std::string& name, std::string& why);
   // "NAME=VALUE": NAME is a parameter title, VALUE a display text or number the plug-in reads.
   bool SetParameter(const std::string& assignment, std::string& why);
+  // A preset (when not empty), then each NAME=VALUE in turn, as a user would set them.
+  bool Apply(const std::string& preset, const std::vector<std::string>& assignments, std::string& why);
   // The parameter id with this title, or -1.
   long FindParameter(const std::string& title) const;
 

@@ -185,15 +185,9 @@ int RunState(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // Settings apply in the order a user would make them: a loaded state, a preset, single values.
   std::string why;
   if (!load.empty() && !LoadState(plugin, load, err)) return 1;
-  if (!preset.empty() && !session.RecallPreset(preset, why)) {
+  if (!session.Apply(preset, sets, why)) {
     err << why << "\n";
     return 1;
-  }
-  for (const std::string& assignment : sets) {
-    if (!session.SetParameter(assignment, why)) {
-      err << why << "\n";
-      return 1;
-    }
   }
   MemoryStream stream;
   const tresult result = plugin.Component()->getState(&stream);

@@ -5,21 +5,13 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launchBrowser, EditorPage, documentText, artifactsDir } from './support/browser.mjs';
+import { launchBrowser, EditorPage, documentText, artifactsDir, withEditorPage } from './support/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function withPage(options, body) {
-  const editor = await EditorPage.open(browser, options);
-  try {
-    await body(editor);
-    assert.deepEqual(editor.errors, [], 'no script error in the page');
-  } finally {
-    await editor.close();
-  }
-}
+const withPage = (options, body) => withEditorPage(browser, options, body);
 
 const PNG_SIZES = { 'plug-logo': [628, 55], 'vorlak-logo': [526, 135] };
 

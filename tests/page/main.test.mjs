@@ -3,21 +3,13 @@
 
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, EditorPage, plugin } from './support/browser.mjs';
+import { launchBrowser, EditorPage, plugin, withEditorPage } from './support/browser.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function withPage(options, body) {
-  const editor = await EditorPage.open(browser, options);
-  try {
-    await body(editor);
-    assert.deepEqual(editor.errors, [], 'no script error in the page');
-  } finally {
-    await editor.close();
-  }
-}
+const withPage = (options, body) => withEditorPage(browser, options, body);
 
 const theme = (editor) => editor.page.evaluate(() => document.documentElement.getAttribute('data-bs-theme'));
 const aboutText = (editor) => editor.page.evaluate(() => [...document.querySelector('#aboutModal .modal-body p').childNodes]

@@ -2,6 +2,7 @@
 // the stand-in: the page is the document the C++ decoder wrote out, loaded from memory, and every
 // message the page posts through IPlugSendMsg is recorded as the JSON text the bridge would get.
 
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 import { readFileSync, existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -148,3 +149,15 @@ export class EditorPage {
 }
 
 export { plugin };
+
+// Opens an editor page, runs `body` on it, checks that the page raised no script error, and
+// closes the page whatever happened.
+export async function withEditorPage(browser, options, body) {
+  const editor = await EditorPage.open(browser, options);
+  try {
+    await body(editor);
+    assert.deepEqual(editor.errors, [], 'no script error in the page');
+  } finally {
+    await editor.close();
+  }
+}
