@@ -57,7 +57,12 @@ inline PairBits GreaterEqual(Pair a, Pair b)
 // Lane-wise m ? a : b with a mask from a comparison; no branch.
 inline Pair Select(PairBits m, Pair a, Pair b)
 {
+#if defined(__SSE2__)
+    const __m128d mask = std::bit_cast<__m128d>(m);
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+#else
     return AsPair((m & AsBits(a)) | (~m & AsBits(b)));
+#endif
 }
 
 inline Pair Abs(Pair v)
@@ -107,25 +112,24 @@ inline constexpr double kExp2Table64[64] = {
 
 // 2^(y/64), within three units in the last place, for y from -65344 to
 // 65472 (2^-1021 to 2^1023); lanes whose `keep` mask is clear give 0. Beyond
-// that range the result stays at the nearest end's scale. y is split into
-// k/64 + g/64 with an integer k and |g| <= 1/2; 2^(k/64) comes from the table
-// and an exponent shift, 2^(g/64) from a short polynomial. Written out here
-// rather than calling the library's exp so that the whole per-sample path is
-// inline code.
+// that range the result stays within a factor of two of the nearest end. y is
+// split into k/64 + g/64 with an integer k and |g| <= 1/2; 2^(k/64) comes from
+// the table and an exponent shift, 2^(g/64) from a short polynomial. Written
+// out here rather than calling the library's exp so that the whole per-sample
+// path is inline code.
 inline Pair Exp2Over64(Pair y, PairBits keep)
 {
     constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
     const Pair t = y + kRound;
     const Pair g = y - (t - kRound);
-    // The range limits act on the table side only, which runs beside the
-    // polynomial. The low bits of t hold k in two's complement; the constant
-    // part of t is a multiple of 64 and is shifted out of the exponent.
-    const PairBits tb = AsBits(Min(Max(t, Splat(kRound - 65344.0)), Splat(kRound + 65472.0)));
-    const PairBits j = tb & 63u;
-    const PairBits scale = (tb >> 6) << 52;
-    const PairBits table{std::bit_cast<std::uint64_t>(kExp2Table64[j[0]]),
-                         std::bit_cast<std::uint64_t>(kExp2Table64[j[1]])};
-    const Pair base = AsPair((table + scale) & keep);
+    // The table index is the low six bits of k, safe for any y. The power of
+    // two 2^floor(k/64) is built beside the table lookup, from k held to the
+    // range, and goes onto the polynomial, which is ready first; the table
+    // value, which takes longest, comes last.
+    const PairBits j = AsBits(t) & 63u;
+    const PairBits kk = AsBits(Min(Max(t, Splat(kRound - 65344.0)), Splat(kRound + 65472.0))) >> 6;
+    const Pair scale = AsPair(((kk << 52) + 0x3FF0000000000000ull) & keep);
+    const Pair table{kExp2Table64[j[0]], kExp2Table64[j[1]]};
     // Taylor terms of e^(g ln2 / 64); |g ln2 / 64| <= 0.0055, so the sixth term
     // is below 4e-17. Evaluated as a tree for a short dependency chain.
     constexpr double c1 = 0x1.62e42fefa39efp-7;
@@ -138,5 +142,5 @@ inline Pair Exp2Over64(Pair y, PairBits keep)
     const Pair p23 = c2 + c3 * g;
     const Pair p45 = c4 + c5 * g;
     const Pair p = (p01 + p23 * g2) + p45 * (g2 * g2);
-    return base * p;
+    return table * (p * scale);
 }
