@@ -334,6 +334,31 @@ TEST(CompressorChannel, ProcessMatchesThePlainReference)
             }
 }
 
+// Weights written directly so that a follower falls faster than it rises (no
+// mode does this): the loop must then compare and select as the rule says.
+TEST(CompressorChannel, FollowersThatFallFasterThanTheyRiseFollowTheRule)
+{
+    for (const bool fastOnly : {true, false})
+    {
+        CompressorChannel c = MakeChannel(48000, 1);
+        c.fastFollower.riseCoefficient = 0.001;
+        c.fastFollower.fallCoefficient = 0.3;
+        if (!fastOnly)
+        {
+            c.slowFollower.riseCoefficient = 1e-5;
+            c.slowFollower.fallCoefficient = 0.01;
+        }
+        Reference ref(c);
+        std::vector<double> x = DrumSignal(48000, 0.5);
+        std::vector<double> expected = x;
+        ref.Process(expected.data(), static_cast<int>(expected.size()));
+        c.Process(x.data(), static_cast<int>(x.size()));
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(x[i], expected[i], 1e-12) << i;
+        EXPECT_NEAR(c.slowFollower.state, ref.slow.state, 1e-12 * ref.slow.state);
+    }
+}
+
 // The curve near its bounds through the whole channel: followers held at a
 // chosen level (weights 0), one sample, and the gain compared.
 TEST(CompressorChannel, GainAtLevelsAroundEveryBound)
