@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -275,4 +276,32 @@ TEST(EditorPage, LoaderIsInstalledAndDecodesThePage) {
   // No web view exists on this platform: loading decodes and hands over, and must not fail.
   d.plugin->pageLoader();
   d.plugin->pageLoader();
+}
+
+TEST(AudioChain, SinglePrecisionHostsGetTheSameChain) {
+  // The chain runs in double precision either way; a 32-bit host only sees its input and output
+  // rounded to float. The two hiss generators and tolerances must match, so both instances take
+  // the same random draws.
+  std::srand(11);
+  PluginDriver doubles(48000, 256);
+  std::srand(11);
+  PluginDriver floats(48000, 256, "Test Host", Steinberg::Vst::kSample32);
+  const std::vector<double> loop = DrumLoop(256 * 20, 48000, 0.8);
+  double worst = 0.0;
+  for (int b = 0; b < 20; ++b) {
+    Buffers in(2), out = Silence(2, 256);
+    std::vector<std::vector<float>> inF(2), outF(2, std::vector<float>(256));
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < 256; ++k) {
+        const float v = static_cast<float>(loop[static_cast<size_t>(b * 256 + k)]);
+        in[c].push_back(v);
+        inF[c].push_back(v);
+      }
+    }
+    doubles.Process(in, out, 256);
+    floats.Process(inF, outF, 256);
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 256; ++k) worst = std::max(worst, std::fabs(out[c][k] - static_cast<double>(outF[c][k])));
+  }
+  EXPECT_LT(worst, 1e-6);
 }

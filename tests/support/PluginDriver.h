@@ -42,8 +42,9 @@ class TestHostApplication final : public Steinberg::Vst::IHostApplication {
 
 class PluginDriver {
  public:
-  explicit PluginDriver(double rate = 48000.0, int maxBlock = 512, const char* hostName = "Test Host")
-      : host(hostName), plugin(new VorlakK52(iplug::InstanceInfo{})), maxBlock(maxBlock) {
+  explicit PluginDriver(double rate = 48000.0, int maxBlock = 512, const char* hostName = "Test Host",
+                        Steinberg::int32 sampleSize = Steinberg::Vst::kSample64)
+      : host(hostName), plugin(new VorlakK52(iplug::InstanceInfo{})), maxBlock(maxBlock), sampleSize(sampleSize) {
     plugin->initialize(&host);
     Setup(rate, maxBlock);
   }
@@ -60,7 +61,7 @@ class PluginDriver {
     plugin->setProcessing(0);
     plugin->setActive(0);
     maxBlock = block;
-    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample64, block, rate};
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, sampleSize, block, rate};
     plugin->setupProcessing(&setup);
     plugin->setActive(1);
     plugin->setProcessing(1);
@@ -75,25 +76,32 @@ class PluginDriver {
   double Get(int index) const { return plugin->GetParam(index)->Value(); }
 
   // One host block: `channels` is the bus width; out gets the result.
-  void Process(std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out, int nFrames,
+  template <typename Sample>
+  void Process(std::vector<std::vector<Sample>>& in, std::vector<std::vector<Sample>>& out, int nFrames,
                bool playing = true) {
     // Fixed arrays: the driver itself must not allocate while allocations are being counted.
-    double* inPtrs[8] = {};
-    double* outPtrs[8] = {};
+    Sample* inPtrs[8] = {};
+    Sample* outPtrs[8] = {};
     for (size_t c = 0; c < in.size() && c < 8; ++c) inPtrs[c] = in[c].data();
     for (size_t c = 0; c < out.size() && c < 8; ++c) outPtrs[c] = out[c].data();
     Steinberg::Vst::AudioBusBuffers inBus{};
     inBus.numChannels = static_cast<Steinberg::int32>(in.size());
-    inBus.channelBuffers64 = inPtrs;
+    if constexpr (sizeof(Sample) == 8)
+      inBus.channelBuffers64 = inPtrs;
+    else
+      inBus.channelBuffers32 = inPtrs;
     Steinberg::Vst::AudioBusBuffers outBus{};
     outBus.numChannels = static_cast<Steinberg::int32>(out.size());
-    outBus.channelBuffers64 = outPtrs;
+    if constexpr (sizeof(Sample) == 8)
+      outBus.channelBuffers64 = outPtrs;
+    else
+      outBus.channelBuffers32 = outPtrs;
     Steinberg::Vst::ProcessContext context{};
     context.state = playing ? static_cast<Steinberg::uint32>(Steinberg::Vst::ProcessContext::kPlaying) : 0u;
     context.sampleRate = 48000.0;
     Steinberg::Vst::ProcessData data{};
     data.processMode = Steinberg::Vst::kRealtime;
-    data.symbolicSampleSize = Steinberg::Vst::kSample64;
+    data.symbolicSampleSize = sizeof(Sample) == 8 ? Steinberg::Vst::kSample64 : Steinberg::Vst::kSample32;
     data.numSamples = nFrames;
     data.numInputs = 1;
     data.numOutputs = 1;
@@ -106,6 +114,7 @@ class PluginDriver {
   TestHostApplication host;
   VorlakK52* plugin;
   int maxBlock;
+  Steinberg::int32 sampleSize;
 };
 
 // A deterministic drum-like test signal: decaying noise bursts over a low sine.
