@@ -6,6 +6,7 @@
 
 #include "core/DenormalGuard.h"
 #include "core/Profile.h"
+#include "dsp/RobustMean.h"
 #include "state/StateChunk.h"
 
 using namespace ParamIndex;
@@ -402,11 +403,65 @@ bool VorlakK52::GetMeterValues(double& inputDb, double& outputDb, double& gainRe
   return true;
 }
 
+bool VorlakK52::CopyAnalyzerHistory(History which, std::vector<double>& out) {
+  std::lock_guard<std::mutex> lock(analyzerMutex);
+  if (!attackReleaseAnalyzer) return false;
+  (which == History::Rise ? attackReleaseAnalyzer->riseTimes : attackReleaseAnalyzer->fallTimes).CopyTo(out);
+  return true;
+}
+
 bool VorlakK52::CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall) {
   std::lock_guard<std::mutex> lock(analyzerMutex);
   if (!attackReleaseAnalyzer) return false;
   attackReleaseAnalyzer->CopyHistories(rise, fall);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Periodic update (UI thread)
+
+namespace {
+
+// The parameters that the automatic modes and the dependent-parameter rules write or switch off.
+constexpr int kRefreshedParams[] = {InputTrim, OutputTrim, Output, Input, Attack, Release, AutoGain, AutoGR, AutoAttRel};
+
+enum MeterTag { InputLevel = 1, OutputLevel = 2, GainReduction = 3 };
+
+}  // namespace
+
+void VorlakK52::PeriodicUpdate() {
+  if (preparedSampleRate.load(std::memory_order_relaxed) == 0) return;
+
+  if (ParamOn(AutoAttRel)) {
+    // Short rises give a short attack, long falls a long release; the means are robust against
+    // the odd outlier in the histories.
+    historyCopy.clear();
+    CopyAnalyzerHistory(History::Rise, historyCopy);
+    const double rise = RobustMean(historyCopy);
+    const double a = std::min(0.8, std::max(0.2, rise * 100.0 * 1000.0 * 0.1));
+    IParam* attack = GetParam(Attack);
+    attack->SetFromNormalised(1.0 - (a - 0.2) / 0.6);
+    SetNormalizedAndNotify(Attack, attack->NormalisedValue());
+
+    historyCopy.clear();
+    CopyAnalyzerHistory(History::Fall, historyCopy);
+    const double fall = RobustMean(historyCopy);
+    const double r = std::min(1100.0, std::max(50.0, fall * 1000.0 * 1000.0 * 4.0));
+    IParam* release = GetParam(Release);
+    release->SetFromNormalised(1.0 - (r - 50.0) / 1050.0);
+    SetNormalizedAndNotify(Release, release->NormalisedValue());
+  }
+
+  if (pageRefreshPending.exchange(false, std::memory_order_acq_rel)) {
+    for (int index : kRefreshedParams) SendParameterValueToPage(index, GetParam(index)->NormalisedValue());
+  }
+
+  const double inputDb = inputMeter.levelDb.load(std::memory_order_relaxed);
+  const double outputDb = outputMeter.levelDb.load(std::memory_order_relaxed);
+  const double gain = blockGain.load(std::memory_order_relaxed);
+  if (inputDb > -120.0) SendControlValueToPage(InputLevel, inputDb);
+  if (outputDb > -120.0) SendControlValueToPage(OutputLevel, outputDb);
+  if (gain < 1.0) SendControlValueToPage(GainReduction, LinearToDb(gain));
 }
 
 // ---------------------------------------------------------------------------------------------

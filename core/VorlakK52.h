@@ -34,9 +34,15 @@ class VorlakK52 final : public iplug::IPlugVST3 {
   // Decodes the stored editor page into a fresh buffer and hands it to the web view.
   void LoadEditorPage();
 
+  // UI thread, every timer period: automatic attack and release, the flagged resend of values to
+  // the page, the meters.
+  void PeriodicUpdate() override;
+
   // UI thread: consistent copies of the analyser's rise and fall histories. Never makes the audio
   // thread wait; false when there is no analyser.
   bool CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall);
+  enum class History { Rise, Fall };
+  bool CopyAnalyzerHistory(History which, std::vector<double>& out);
 
   // Members shared by the audio chain, the state code and the editor bridge. Values that cross
   // between the audio thread and the UI thread are atomic.
@@ -87,6 +93,8 @@ class VorlakK52 final : public iplug::IPlugVST3 {
   std::mutex analyzerMutex;
   std::atomic<AttackReleaseAnalyzer*> pendingAnalyzer{nullptr};
   std::atomic<bool> analyzerResetRequested{false};
+  // The periodic update's copies of the histories, kept so that a tick does not allocate anew.
+  std::vector<double> historyCopy;
   // The dry signal of the oversampled stage at factor 1, where input and output are one buffer.
   std::vector<double> dryScratch[2];
   int dryScratchFrames = 0;

@@ -305,3 +305,56 @@ TEST(AudioChain, SinglePrecisionHostsGetTheSameChain) {
   }
   EXPECT_LT(worst, 1e-6);
 }
+
+TEST(PeriodicUpdate, AutomaticAttackAndReleaseFollowTheMeasuredDurations) {
+  struct Case {
+    const char* what;
+    double rise;  // seconds; 0 leaves the history empty
+    double fall;
+    double attack;
+    double release;
+  };
+  const Case cases[] = {
+      {"empty histories: top of the range", 0.0, 0.0, 7.0, 7.0},
+      {"50 us rises, 100 us falls", 50e-6, 100e-6, 4.0, 5.0},
+      {"1 ms rises and falls clamp to the bottom", 1e-3, 1e-3, 1.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    PluginDriver d;
+    d.Set(AutoAttRel, 1.0);
+    {
+      iplug::UiThreadScope ui(d.plugin->UiMutex());
+      AttackReleaseAnalyzer& analyser = *d.plugin->attackReleaseAnalyzer;
+      analyser.riseTimes.Clear();
+      analyser.fallTimes.Clear();
+      for (int i = 0; i < 40 && c.rise > 0.0; ++i) analyser.riseTimes.PushBack(c.rise);
+      for (int i = 0; i < 40 && c.fall > 0.0; ++i) analyser.fallTimes.PushBack(c.fall);
+      d.plugin->PeriodicUpdate();
+    }
+    EXPECT_NEAR(d.Get(Attack), c.attack, 1e-9) << c.what;
+    EXPECT_NEAR(d.Get(Release), c.release, 1e-9) << c.what;
+  }
+}
+
+TEST(PeriodicUpdate, NothingBeforeTheFirstPreparationAndNothingWithAutoOff) {
+  VorlakK52* plugin = new VorlakK52(iplug::InstanceInfo{});
+  plugin->GetParam(AutoAttRel)->Set(1.0);
+  plugin->pageRefreshPending.store(true);
+  {
+    iplug::UiThreadScope ui(plugin->UiMutex());
+    plugin->PeriodicUpdate();
+  }
+  EXPECT_EQ(plugin->GetParam(Attack)->Value(), 3.0);
+  EXPECT_TRUE(plugin->pageRefreshPending.load()) << "the flag waits for a prepared instance";
+  plugin->release();
+
+  PluginDriver d;
+  d.Set(Attack, 2.5);
+  {
+    iplug::UiThreadScope ui(d.plugin->UiMutex());
+    d.plugin->pageRefreshPending.store(true);
+    d.plugin->PeriodicUpdate();
+    EXPECT_FALSE(d.plugin->pageRefreshPending.load()) << "taken by the resend";
+  }
+  EXPECT_EQ(d.Get(Attack), 2.5);
+}
