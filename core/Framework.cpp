@@ -1,6 +1,7 @@
 #include "core/Framework.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 
@@ -42,16 +43,29 @@ void Timer::Stop() {
 // ---------------------------------------------------------------------------------------------
 // ParamNotificationQueue
 
+ParamNotificationQueue::ParamNotificationQueue() {
+  for (size_t i = 0; i < kCapacity; ++i) cells[i].sequence.store(i, std::memory_order_relaxed);
+}
+
 bool ParamNotificationQueue::Push(int index, double normalised) {
-  const size_t head = writePos.load(std::memory_order_relaxed);
-  const size_t tail = readPos.load(std::memory_order_acquire);
-  if (head - tail >= kCapacity) {
-    overflow.store(true, std::memory_order_release);
-    return false;
+  size_t pos = writePos.load(std::memory_order_relaxed);
+  for (;;) {
+    Cell& cell = cells[pos % kCapacity];
+    const size_t sequence = cell.sequence.load(std::memory_order_acquire);
+    const auto difference = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(pos);
+    if (difference == 0) {
+      if (writePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+        cell.entry = Entry{index, normalised};
+        cell.sequence.store(pos + 1, std::memory_order_release);
+        return true;
+      }
+    } else if (difference < 0) {
+      overflow.store(true, std::memory_order_release);
+      return false;
+    } else {
+      pos = writePos.load(std::memory_order_relaxed);
+    }
   }
-  ring[head % kCapacity] = Entry{index, normalised};
-  writePos.store(head + 1, std::memory_order_release);
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -99,7 +113,13 @@ void IPluginBase::ClearPresetSlots() {
 
 namespace {
 thread_local bool tlsOnAudioThread = false;
+thread_local bool tlsDeferNotifications = false;
+}  // namespace
+
+IPlugAPIBase::DeferredNotificationScope::DeferredNotificationScope() : previous(tlsDeferNotifications) {
+  tlsDeferNotifications = true;
 }
+IPlugAPIBase::DeferredNotificationScope::~DeferredNotificationScope() { tlsDeferNotifications = previous; }
 
 IPlugAPIBase::AudioThreadScope::AudioThreadScope() : previous(tlsOnAudioThread) {
   tlsOnAudioThread = true;
@@ -137,7 +157,7 @@ void IPlugAPIBase::SetNormalizedAndNotify(int index, double normalised) {
   IParam* param = GetParam(index);
   if (!param) return;
   param->SetFromNormalised(normalised);
-  if (OnAudioThread()) {
+  if (OnAudioThread() || tlsDeferNotifications) {
     hostNotifications.Push(index, normalised);
   } else {
     InformHostOfParamChange(index, normalised);

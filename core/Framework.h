@@ -49,35 +49,42 @@ class Timer {
   bool stopRequested = false;
 };
 
-// Fixed-size single-producer single-consumer queue of parameter notifications raised on the audio
-// thread. The audio thread never waits and never allocates; when the ring is full the overflow flag
-// makes the consumer resend every parameter instead.
+// Fixed-size queue of parameter notifications raised where the host must not be called (the audio
+// thread, or inside a host's own parameter call). Any thread may push without waiting or
+// allocating; the UI timer drains it, in the order the pushes reserved their places. When the ring
+// is full the overflow flag makes the consumer resend every parameter instead.
 class ParamNotificationQueue {
  public:
   struct Entry {
     int index;
     double normalised;
   };
-  static constexpr size_t kCapacity = 4096;
+  static constexpr size_t kCapacity = 4096;  // a power of two
 
+  ParamNotificationQueue();
   bool Push(int index, double normalised);
+  // Single consumer.
   template <typename F>
   void Drain(F&& deliver) {
-    size_t tail = readPos.load(std::memory_order_relaxed);
-    const size_t head = writePos.load(std::memory_order_acquire);
-    while (tail != head) {
-      const Entry e = ring[tail % kCapacity];
+    for (;;) {
+      Cell& cell = cells[readPos % kCapacity];
+      if (cell.sequence.load(std::memory_order_acquire) != readPos + 1) return;
+      const Entry e = cell.entry;
+      cell.sequence.store(readPos + kCapacity, std::memory_order_release);
+      ++readPos;
       deliver(e.index, e.normalised);
-      ++tail;
     }
-    readPos.store(tail, std::memory_order_release);
   }
   bool TakeOverflow() { return overflow.exchange(false, std::memory_order_acq_rel); }
 
  private:
-  std::array<Entry, kCapacity> ring{};
+  struct Cell {
+    std::atomic<size_t> sequence;
+    Entry entry;
+  };
+  std::array<Cell, kCapacity> cells;
   std::atomic<size_t> writePos{0};
-  std::atomic<size_t> readPos{0};
+  size_t readPos = 0;
   std::atomic<bool> overflow{false};
 };
 
@@ -201,6 +208,18 @@ class IPlugAPIBase : public IPluginBase {
 
   // Main-thread entry points hold this while they run; the UI timer holds it for each tick.
   std::recursive_mutex& UiMutex() { return uiMutex; }
+
+  // While one lives on a thread, host notifications from SetNormalizedAndNotify are queued for the
+  // UI timer instead of calling the host: for changes made inside a host's own call, which may come
+  // from any of its threads.
+  class DeferredNotificationScope {
+   public:
+    DeferredNotificationScope();
+    ~DeferredNotificationScope();
+
+   private:
+    bool previous;
+  };
 
   // Marks the current thread as the audio thread for the scope's life.
   class AudioThreadScope {

@@ -464,8 +464,9 @@ tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
   return kResultTrue;
 }
 
+// The conversions read only what definition fixed, so they take no lock: hosts call them from
+// any thread, their audio thread included.
 tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) {
-  UiThreadScope ui(UiMutex());
   double v;
   if (!string || !Normalised(valueNormalized, v)) return kInvalidArgument;
   if (id == kBypassParamId) {
@@ -478,7 +479,6 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
 }
 
 tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
-  UiThreadScope ui(UiMutex());
   if (!string || !valueNormalized) return kInvalidArgument;
   const std::string text = Text::Utf16ToUtf8(string, 128);
   if (id == kBypassParamId) {
@@ -495,7 +495,6 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue* 
 }
 
 ParamValue IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
-  UiThreadScope ui(UiMutex());
   double v;
   if (!Normalised(valueNormalized, v)) v = 0.0;
   if (id == kBypassParamId) return BypassStep(v);
@@ -504,7 +503,6 @@ ParamValue IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormali
 }
 
 ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) {
-  UiThreadScope ui(UiMutex());
   if (std::isnan(plainValue)) return 0.0;
   if (id == kBypassParamId) return BypassStep(plainValue);
   if (!IsPluginParamId(id)) return 0.0;
@@ -519,7 +517,10 @@ ParamValue IPlugVST3::getParamNormalized(ParamID id) {
 }
 
 tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
-  UiThreadScope ui(UiMutex());
+  // No lock, and no call back into the host from here: hosts (Ardour among them) call this from
+  // their audio thread while automating. The parameter logic is safe on any thread; the host
+  // notifications of dependent changes wait for the UI timer.
+  DeferredNotificationScope deferred;
   double v;
   if (!Normalised(value, v)) return kInvalidArgument;
   if (id == kBypassParamId) {
