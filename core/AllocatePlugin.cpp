@@ -1,6 +1,7 @@
+#include "core/AllocatePlugin.h"
+
 #include <mutex>
 
-#include "core/Factory.h"
 #include "core/VorlakK52.h"
 
 VorlakK52* AllocatePlugin(const iplug::InstanceInfo& info) {

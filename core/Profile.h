@@ -1,15 +1,14 @@
 #pragma once
 
-// What differs between the deliverables. Each module links exactly one profile's translation units
-// (core/profile/<name>/), so shared code is compiled once and asks these functions at run time.
+// What differs between the platform profiles. Each module links exactly one profile's translation
+// units (win/ or mac/), so the product is compiled once per format and asks these at run time.
 
-#include "core/PluginConfig.h"
-#include "editor/EditorPage.h"
+#include "framework/PluginConfig.h"
 
 namespace vorlak::profile {
 
-// The configuration the plug-in constructor hands to the framework base.
-iplug::PluginConfig MakePluginConfig();
+// The profile's own configuration fields (identifiers of the platform's bundle, for instance).
+void AdjustPluginConfig(iplug::PluginConfig& config);
 
 // Period of the editor's periodic update, in milliseconds.
 int EditorTimerPeriodMs();
@@ -20,10 +19,7 @@ int EditorTimerPeriodMs();
 enum class ClassIdByteOrder { ComGuid, BigEndianWords };
 ClassIdByteOrder Vst3ClassIdByteOrder();
 
-// The revision of the editor page this deliverable carries.
-EditorPageRevision EditorPage();
-
-// Short name of the profile ("win", "mac", "aax"), for diagnostics and tests.
+// Short name of the profile ("win", "mac"), for diagnostics and tests.
 const char* Name();
 
 }  // namespace vorlak::profile

@@ -2,78 +2,64 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/IPlugVST3.h"
+#include "core/AudioChain.h"
+#include "core/FormatBase.h"
 #include "core/ParamIndex.h"
-#include "dsp/AnalogStage.h"
-#include "dsp/AttackReleaseAnalyzer.h"
-#include "dsp/AutoGain.h"
-#include "dsp/CompressorChannel.h"
-#include "dsp/PolyphaseOversampler.h"
+#include "editor/EditorSync.h"
 
-// The plug-in: one object per instance. Through its framework base it is the host-format plug-in,
+// The plug-in: one object per instance. Through its format base it is the host-format plug-in,
 // the audio processor and the editor delegate at once.
-class VorlakK52 final : public iplug::IPlugVST3 {
+class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel {
  public:
   explicit VorlakK52(const iplug::InstanceInfo& info);
   ~VorlakK52() override;
 
+  // Framework hooks.
   void EditorWindowResized(int, int) override {}
   void EditorClosed() override {}
   void ApplyParamChange(int paramIdx, ParamChangeSource source, int sampleOffset) override;
   void ParamChangedForEditor(int, ParamChangeSource) override {}
-  bool WriteState(StateBuffer& out) const override;
-  int ReadState(const StateBuffer& in, int startPos) override;
+  bool WriteState(iplug::StateBuffer& out) const override;
+  int ReadState(const iplug::StateBuffer& in, int startPos) override;
+  iplug::StateValues ReadStateValues(const iplug::StateBuffer& in, int startPos) const override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   void PrepareProcessing() override;
   bool GetMeterValues(double& inputDb, double& outputDb, double& gainReductionDb) const override;
-  // Decodes the stored editor page into a fresh buffer and hands it to the web view.
-  void LoadEditorPage();
-
   // UI thread, every timer period: automatic attack and release, the flagged resend of values to
   // the page, the meters.
   void PeriodicUpdate() override;
 
+  // Decodes the stored editor page into a fresh buffer and hands it to the web view.
+  void LoadEditorPage();
+
   // UI thread: consistent copies of the analyser's rise and fall histories. Never makes the audio
   // thread wait; false when there is no analyser.
   bool CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall);
-  enum class History { Rise, Fall };
-  bool CopyAnalyzerHistory(History which, std::vector<double>& out);
 
-  // Members shared by the audio chain, the state code and the editor bridge. Values that cross
-  // between the audio thread and the UI thread are atomic.
-  int32_t connectedInputs = 0;
-  int32_t preparedBlockSize = 0;
-  std::atomic<int32_t> preparedSampleRate{0};
-  int32_t oversamplingRatio = 1;
-  bool transportWasRunning = false;
-  std::atomic<bool> oversamplingChanged{true};
-  std::atomic<bool> bypassed{false};
-  std::atomic<bool> pageRefreshPending{false};
-  std::vector<std::string> userPresetNames;
-  std::atomic<double> blockGain{1.0};
-  std::atomic<double> grPeakHold{1.0};
-  std::mutex fileLock;
-  PolyphaseOversampler oversampler{0, true, 2, 2};
-  int32_t uiMode = 0;
-  CompressorChannel compressors[2];
-  // Declared pre before post so that the four stages draw their tolerances channel 0 pre,
-  // channel 1 pre, channel 0 post, channel 1 post.
-  AnalogStage preStages[2];
-  AnalogStage postStages[2];
-  std::unique_ptr<AttackReleaseAnalyzer> attackReleaseAnalyzer;
-  AutoGainVU inputMeter;
-  AutoGainVU outputMeter;
+  // Read-only views for tests, tools and diagnostics. The chain belongs to the audio thread: read
+  // it only while no block can run.
+  const AudioChain& Chain() const { return chain; }
+  int PreparedSampleRate() const { return preparedSampleRate.load(std::memory_order_acquire); }
+  int PreparedBlockSize() const { return preparedBlockSize; }
+  int OversamplingRatio() const { return oversamplingRatio; }
+  int ConnectedInputs() const { return connectedInputs; }
+  double BlockGain() const { return blockGain.load(std::memory_order_relaxed); }
+  double GainReductionHold() const { return grPeakHold.load(std::memory_order_relaxed); }
+  bool PageRefreshPending() const { return pageRefreshPending.load(std::memory_order_relaxed); }
+  // Marks that the values the automatic modes and the dependent rules touch must reach the page.
+  void RequestPageRefresh() { pageRefreshPending.store(true, std::memory_order_relaxed); }
+  // Takes that mark (the periodic update's resend does).
+  bool TakePageRefresh() override { return pageRefreshPending.exchange(false, std::memory_order_acq_rel); }
 
  private:
   void DefineParameters();
   void MakeFactoryPresets();
   double ParamValue(int index) const { return GetParam(index)->Value(); }
-  bool ParamOn(int index) const { return GetParam(index)->Value() >= 0.5; }
+  bool ParamOn(int index) const { return GetParam(index)->Bool(); }
   double Normalised(int index) const { return GetParam(index)->NormalisedValue(); }
 
   // The DSP side of a parameter change. Runs on the audio thread, or at once while no block can
@@ -81,21 +67,38 @@ class VorlakK52 final : public iplug::IPlugVST3 {
   void ApplyDspSide(int paramIdx);
   void ApplyPendingDspChanges();
   bool DspSafeHere() const;
-  void ResetMeter(AutoGainVU& meter, int rate);
-  void ResetInputMeterGain();
-  // Installs an analyser created by a preparation that found the UI thread copying.
-  void InstallPendingAnalyzer();
+  // The oversampling factor's exponent for the current choice at `rate`.
+  int OversamplingExponent(int rate) const;
 
+  // EditorModel: what the editor side reads of the audio thread's results.
+  bool IsPrepared() const override { return preparedSampleRate.load(std::memory_order_relaxed) != 0; }
+  Meters ReadMeters() const override;
+  bool CopyRiseTimes(std::vector<double>& out) override;
+  bool CopyFallTimes(std::vector<double>& out) override;
+
+  // --- Audio thread (or any thread while no block can run) ---
+  int32_t connectedInputs = 0;
+  int32_t preparedBlockSize = 0;
+  int32_t oversamplingRatio = 1;
+  bool transportWasRunning = false;
+  AudioChain chain;
+
+  // --- Crossing between the audio thread and the others ---
+  std::atomic<int32_t> preparedSampleRate{0};
+  std::atomic<bool> oversamplingChanged{true};
+  std::atomic<bool> bypassed{false};
+  std::atomic<bool> pageRefreshPending{false};
+  std::atomic<double> blockGain{1.0};
+  std::atomic<double> grPeakHold{1.0};
   std::atomic<uint32_t> pendingDspChanges{0};
   // The compressor threshold of the ratio mode last applied, for the makeup-gain rule.
   std::atomic<double> appliedThresholdDb{0.0};
-  // Guards attackReleaseAnalyzer against the UI copy; the audio thread only ever tries it.
-  std::mutex analyzerMutex;
-  std::atomic<AttackReleaseAnalyzer*> pendingAnalyzer{nullptr};
-  std::atomic<bool> analyzerResetRequested{false};
-  // The periodic update's copies of the histories, kept so that a tick does not allocate anew.
-  std::vector<double> historyCopy;
-  // The dry signal of the oversampled stage at factor 1, where input and output are one buffer.
-  std::vector<double> dryScratch[2];
-  int dryScratchFrames = 0;
+
+  // --- UI thread ---
+  std::vector<std::string> userPresetNames;
+  std::mutex fileLock;
+  int32_t uiMode = 0;
+  vorlak::EditorSync editor{*this, *this};
+
+  friend class VorlakK52TestAccess;
 };

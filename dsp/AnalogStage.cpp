@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
+#include "dsp/Decibels.h"
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kDbToLog = 0.1151292546497;
 
 struct ShelfDesign
 {
@@ -66,7 +67,12 @@ void EmphasisShelves::Process(double* samples, int nFrames)
     sections[3].Process(samples, nFrames);
 }
 
-AnalogStage::AnalogStage() : tolerance(static_cast<double>(std::rand() % 20 - 9) / 100.0)
+double AnalogStage::DrawTolerance()
+{
+    return static_cast<double>(std::rand() % 20 - 9) / 100.0;
+}
+
+AnalogStage::AnalogStage(double toleranceIn) : tolerance(toleranceIn)
 {
     shelves.Design();
     UpdateHighPass();
@@ -78,7 +84,7 @@ void AnalogStage::SetSamplingRate(int rate)
     shelves.samplingRate = rate;
     shelves.Design();
     UpdateHighPass();
-    makeupGain = std::exp(gainDb * kDbToLog);
+    makeupGain = DbToGain(gainDb);
 }
 
 void AnalogStage::UpdateHighPass()

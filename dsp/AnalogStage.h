@@ -98,8 +98,12 @@ struct HissNoise
 class AnalogStage
 {
 public:
-    // Draws the stage's component tolerance from rand(): -0.09 to +0.10 in steps of 0.01.
-    AnalogStage();
+    // A stage whose components deviate by `tolerance` (the high-pass corners move with it).
+    explicit AnalogStage(double tolerance);
+
+    // One component tolerance from rand(): -0.09 to +0.10 in steps of 0.01. The generator is never
+    // seeded here, so the draws of a process follow one another.
+    static double DrawTolerance();
 
     // Redesigns every filter for `rate`; filter states carry over.
     void SetSamplingRate(int rate);

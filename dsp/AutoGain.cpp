@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/Decibels.h"
+
 namespace {
 
-constexpr double kDbToNeper = 0.1151292546497;         // ln(10) / 20
-constexpr double kNeperToDb = 8.685889638065037;       // 20 / ln(10)
 constexpr double kVuBoost = 1.566751070108135;         // +3.9 dB
 constexpr double kMaxBoostDb = 30.0;
 

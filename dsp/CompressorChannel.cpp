@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "dsp/Decibels.h"
 #include "dsp/PairMath.h"
 
 namespace {
 
-constexpr double kDbToNeper = 0.1151292546497; // ln(10) / 20
 constexpr double kLog2e = 1.4426950408889634;
 
 // Detector input is kept in a range where the followers stay finite and never

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "dsp/Decibels.h"
 #include "dsp/FastDecibels.h"
 
 namespace {
-
-constexpr double kDbToNeper = 0.1151292546497; // ln(10) / 20
 
 SoftKneeCurve::Branch MakeBranch(double threshold, double kneeLow, double kneeHigh, double knee,
                                  double slope)

@@ -2,16 +2,6 @@
 
 #include <cstring>
 
-// Produced at build time (editor/page/build.mjs): the stored page text of both revisions.
-namespace vorlak::page_data {
-extern const char kCurrentText[];
-extern const std::size_t kCurrentTextLength;
-extern const std::size_t kCurrentDecodedLength;
-extern const char kAaxText[];
-extern const std::size_t kAaxTextLength;
-extern const std::size_t kAaxDecodedLength;
-}  // namespace vorlak::page_data
-
 namespace vorlak {
 
 namespace {
@@ -27,12 +17,6 @@ int Base64Value(unsigned char c) noexcept {
 }
 
 }  // namespace
-
-StoredEditorPage GetStoredEditorPage(EditorPageRevision revision) noexcept {
-    if (revision == EditorPageRevision::Aax)
-        return {page_data::kAaxText, page_data::kAaxTextLength, page_data::kAaxDecodedLength};
-    return {page_data::kCurrentText, page_data::kCurrentTextLength, page_data::kCurrentDecodedLength};
-}
 
 std::size_t DecodeBase64Text(const char* text, unsigned char* out, std::size_t capacity) noexcept {
     if (text == nullptr || out == nullptr) return 0;
@@ -53,16 +37,14 @@ std::size_t DecodeBase64Text(const char* text, unsigned char* out, std::size_t c
     return written;
 }
 
-std::size_t DecodeEditorPage(EditorPageRevision revision, char* buffer, std::size_t bufferSize) noexcept {
+std::size_t DecodeEditorPage(const StoredEditorPage& page, char* buffer, std::size_t bufferSize) noexcept {
     if (buffer == nullptr || bufferSize == 0) return 0;
     std::memset(buffer, 0, bufferSize);
-    const StoredEditorPage page = GetStoredEditorPage(revision);
     const std::size_t capacity = page.decodedLength < bufferSize - 1 ? page.decodedLength : bufferSize - 1;
     return DecodeBase64Text(page.base64Text, reinterpret_cast<unsigned char*>(buffer), capacity);
 }
 
-void DecodeEditorPage(EditorPageRevision revision, std::string& document) {
-    const StoredEditorPage page = GetStoredEditorPage(revision);
+void DecodeEditorPage(const StoredEditorPage& page, std::string& document) {
     document.assign(page.decodedLength, '\0');
     const std::size_t written =
         DecodeBase64Text(page.base64Text, reinterpret_cast<unsigned char*>(document.data()), page.decodedLength);

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "state/StateBuffer.h"
+#include "framework/StateBuffer.h"
+
+using iplug::StateBuffer;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;

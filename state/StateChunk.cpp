@@ -7,16 +7,7 @@
 namespace vorlak {
 
 using nlohmann::json;
-
-namespace {
-
-std::string VersionText(int32_t version) {
-  std::string text;
-  iplug::AssignPrintf(text, "%d.%d.%d", (version >> 16) & 0xFFFF, (version >> 8) & 0xFF, version & 0xFF);
-  return text;
-}
-
-}  // namespace
+using iplug::StateBuffer;
 
 bool WriteStateChunk(const iplug::IEditorDelegate& delegate, const iplug::PluginConfig& config,
                      StateBuffer& out) {
@@ -25,7 +16,7 @@ bool WriteStateChunk(const iplug::IEditorDelegate& delegate, const iplug::Plugin
     const iplug::IParam& param = *delegate.GetParam(i);
     list.push_back(json{{"name", param.NameText()}, {"value", param.Value()}});
   }
-  const json state{{"params", std::move(list)}, {"version", VersionText(config.version)}};
+  const json state{{"params", std::move(list)}, {"version", iplug::VersionText(config.version)}};
   std::string text;
   try {
     text = state.dump(-1, ' ', false, json::error_handler_t::strict);
@@ -44,46 +35,30 @@ bool WriteStateChunk(const iplug::IEditorDelegate& delegate, const iplug::Plugin
   return out.Size() > 0;
 }
 
-double ValueForStore(const iplug::IParam& param, double v) { return param.SnapAndClamp(v); }
-
-void StoreStateValue(iplug::IParam& param, double v) {
-  if (std::isnan(v)) return;
-  param.Set(ValueForStore(param, v));
-}
-
 int ReadStateChunk(iplug::IPluginBase& plugin, const StateBuffer& in, int startPos) {
-  const ChunkValues chunk = ParseStateChunk(plugin, in, startPos);
-  if (!chunk.isJson) return plugin.ReadParamValues(in, startPos);
+  const iplug::StateValues chunk = ParseStateChunk(plugin, in, startPos);
+  if (!chunk.isChunk) return plugin.ReadParamValues(in, startPos);
   // Every value is stored before the first hook runs: a hook may move other parameters, and
   // later hooks must see that.
   for (int i = 0; i < plugin.NParams(); ++i) {
     const auto& v = chunk.values[static_cast<size_t>(i)];
-    if (v) StoreStateValue(*plugin.GetParam(i), *v);
+    if (v) iplug::IPluginBase::StoreStateValue(*plugin.GetParam(i), *v);
   }
   plugin.NotifyAllParamsChanged(ParamChangeSource::Recall);
   return chunk.end;
 }
 
-ChunkValues ParseStateChunk(const iplug::IEditorDelegate& delegate, const StateBuffer& in, int startPos) {
-  ChunkValues result;
-  const auto nParams = static_cast<size_t>(delegate.NParams());
-  result.values.assign(nParams, std::nullopt);
-
+iplug::StateValues ParseStateChunk(const iplug::IPluginBase& delegate, const StateBuffer& in, int startPos) {
   std::string text;
   const int end = in.ReadText(text, startPos);
   json root = text.empty() ? json(json::value_t::discarded) : json::parse(text, nullptr, false, false);
-  if (root.is_discarded()) {
-    // Not JSON: a raw parameter block, one double per parameter for as far as the data goes.
-    int pos = startPos;
-    for (size_t i = 0; i < nParams && pos >= 0; ++i) {
-      double v = 0.0;
-      pos = in.Read(v, pos);
-      if (pos >= 0) result.values[i] = v;
-    }
-    return result;
-  }
+  // Not JSON: a raw parameter block, one double per parameter for as far as the data goes.
+  if (root.is_discarded()) return delegate.ReadParamBlockValues(in, startPos);
 
-  result.isJson = true;
+  iplug::StateValues result;
+  const auto nParams = static_cast<size_t>(delegate.NParams());
+  result.values.assign(nParams, std::nullopt);
+  result.isChunk = true;
   result.end = end;
   if (!root.is_object()) return result;
   const auto params = root.find("params");
@@ -104,50 +79,3 @@ ChunkValues ParseStateChunk(const iplug::IEditorDelegate& delegate, const StateB
 }
 
 }  // namespace vorlak
-
-namespace iplug {
-
-bool IPluginBase::WriteState(StateBuffer& out) const { return WriteParamValues(out); }
-
-int IPluginBase::ReadState(const StateBuffer& in, int startPos) { return ReadParamValues(in, startPos); }
-
-bool IPluginBase::WriteParamValues(StateBuffer& out) const {
-  for (int i = 0; i < NParams(); ++i) {
-    out.Append(GetParam(i)->Value());
-    if (out.Size() == 0) break;
-  }
-  return out.Size() > 0 || NParams() == 0;
-}
-
-int IPluginBase::ReadParamValues(const StateBuffer& in, int startPos) {
-  int pos = startPos;
-  if (pos >= 0) {
-    for (int i = 0; i < NParams(); ++i) {
-      double v = 0.0;
-      const int next = in.Read(v, pos);
-      if (next < 0) {
-        pos = -1;
-        break;
-      }
-      vorlak::StoreStateValue(*GetParam(i), v);
-      pos = next;
-    }
-  }
-  NotifyAllParamsChanged(ParamChangeSource::Recall);
-  return pos;
-}
-
-bool IPlugAPIBase::StateEquals(const uint8_t* bytes, int count, int startPos) const {
-  StateBuffer chunk;
-  if (bytes && count > 0) chunk.AppendBytes(bytes, count);
-  const vorlak::ChunkValues parsed = vorlak::ParseStateChunk(*this, chunk, startPos);
-  for (int i = 0; i < NParams(); ++i) {
-    const auto& v = parsed.values[static_cast<size_t>(i)];
-    if (!v) continue;
-    const float difference = static_cast<float>(GetParam(i)->Value()) - static_cast<float>(*v);
-    if (!(std::fabs(difference) < 0.00001f)) return false;
-  }
-  return true;
-}
-
-}  // namespace iplug

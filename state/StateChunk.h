@@ -1,10 +1,6 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "core/Framework.h"
+#include "framework/IPluginBase.h"
 
 namespace vorlak {
 
@@ -12,28 +8,16 @@ namespace vorlak {
 // {"params":[{"name":...,"value":...},...],"version":"x.y.z"}.
 // Appends the whole chunk or, when the buffer cannot grow, nothing. True when the buffer holds
 // at least one byte afterwards.
-bool WriteStateChunk(const iplug::IEditorDelegate& params, const iplug::PluginConfig& config, StateBuffer& out);
+bool WriteStateChunk(const iplug::IEditorDelegate& params, const iplug::PluginConfig& config, iplug::StateBuffer& out);
 
 // Reads a state that begins at `startPos`: a JSON chunk when its text parses, otherwise a raw
 // parameter block. Stores the values, runs every parameter's hooks with source Recall and returns
 // the position after the state (negative on failure).
-int ReadStateChunk(iplug::IPluginBase& plugin, const StateBuffer& in, int startPos);
+int ReadStateChunk(iplug::IPluginBase& plugin, const iplug::StateBuffer& in, int startPos);
 
 // The values a chunk at `startPos` gives each parameter (none where it gives nothing), whether the
 // chunk is JSON or a raw parameter block. `end` gets the position after a JSON chunk, or -1 when the
-// data is no JSON chunk. `isJson` tells which reading applied.
-struct ChunkValues {
-  bool isJson = false;
-  int end = -1;
-  std::vector<std::optional<double>> values;
-};
-ChunkValues ParseStateChunk(const iplug::IEditorDelegate& params, const StateBuffer& in, int startPos);
-
-// Rounds to the step where the parameter snaps, then clamps.
-double ValueForStore(const iplug::IParam& param, double v);
-
-// Stores a value read from a state (snapped where the parameter snaps, clamped) with one atomic
-// exchange. A NaN has no place in any range: the parameter keeps its value.
-void StoreStateValue(iplug::IParam& param, double v);
+// data is no JSON chunk. `isChunk` tells that the JSON reading applied.
+iplug::StateValues ParseStateChunk(const iplug::IPluginBase& plugin, const iplug::StateBuffer& in, int startPos);
 
 }  // namespace vorlak

@@ -1,11 +1,12 @@
-// Writes a short stereo drum loop (kick, snare, hi-hat at 120 bpm) as a 24-bit WAV file: the
-// project's own test material for renders, made the same way every time.
+// Writes a stereo drum loop as a 24-bit WAV file: the project's own test material for renders, the
+// same signal the tests and benchmarks use, made the same way every time.
 #include <sndfile.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "tools/signal/DrumSignal.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -18,31 +19,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "seconds must be in (0, 600], rate in [8000, 384000]\n");
     return 2;
   }
-  const long frames = static_cast<long>(seconds * rate);
-  const double beat = 0.5;  // 120 bpm
-  std::vector<double> out(static_cast<size_t>(frames) * 2);
-  unsigned noise = 12345u;
-  auto white = [&noise] {
-    noise = noise * 1664525u + 1013904223u;
-    return static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
-  };
-  for (long k = 0; k < frames; ++k) {
-    const double t = static_cast<double>(k) / rate;
-    const double inBeat = std::fmod(t, beat);
-    const double inEighth = std::fmod(t, beat / 2.0);
-    const int beatIndex = static_cast<int>(t / beat) % 4;
-    double kick = 0.0, snare = 0.0;
-    if (beatIndex == 0 || beatIndex == 2) {
-      const double f = 50.0 + 90.0 * std::exp(-inBeat * 30.0);
-      kick = 0.9 * std::sin(2.0 * M_PI * f * inBeat) * std::exp(-inBeat * 9.0);
-    } else {
-      snare = 0.5 * white() * std::exp(-inBeat * 18.0) + 0.3 * std::sin(2.0 * M_PI * 190.0 * inBeat) * std::exp(-inBeat * 25.0);
-    }
-    const double hat = 0.12 * white() * std::exp(-inEighth * 60.0);
-    // Peaks near -6 dBFS, as a mixed drum bus would arrive.
-    out[static_cast<size_t>(2 * k)] = 0.5 * (kick + snare + 0.8 * hat);
-    out[static_cast<size_t>(2 * k + 1)] = 0.5 * (kick + 0.9 * snare + hat);
-  }
+  const int frames = static_cast<int>(seconds * rate);
+  // Peaks at -6 dBFS, as a mixed drum bus would arrive.
+  const auto channels = vorlak::signal::MakeDrumSignal(2, frames, rate, 0.5);
+  std::vector<double> interleaved(static_cast<size_t>(frames) * 2);
+  for (int k = 0; k < frames; ++k)
+    for (int c = 0; c < 2; ++c) interleaved[static_cast<size_t>(2 * k + c)] = channels[static_cast<size_t>(c)][static_cast<size_t>(k)];
+
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 2;
@@ -52,7 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", argv[1], sf_strerror(nullptr));
     return 1;
   }
-  sf_writef_double(file, out.data(), frames);
+  sf_writef_double(file, interleaved.data(), frames);
   sf_close(file);
   std::printf("Wrote %s: %.1f s of drums, stereo, %d Hz\n", argv[1], seconds, rate);
   return 0;

@@ -5,6 +5,7 @@
 //   vorlak_page_dump --all <folder>      (writes page-current.html and page-aax.html)
 
 #include "editor/EditorPage.h"
+#include "editor/page/PageData.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,9 +17,9 @@ namespace {
 
 bool WriteRevision(vorlak::EditorPageRevision revision, const std::string& path) {
     // Decode through the same buffer form the loader uses: decoded length plus a zero byte.
-    const vorlak::StoredEditorPage stored = vorlak::GetStoredEditorPage(revision);
+    const vorlak::StoredEditorPage stored = vorlak::page_data::OfRevision(revision);
     std::vector<char> buffer(stored.decodedLength + 1, '\x55');
-    const std::size_t written = vorlak::DecodeEditorPage(revision, buffer.data(), buffer.size());
+    const std::size_t written = vorlak::DecodeEditorPage(stored, buffer.data(), buffer.size());
     if (written != stored.decodedLength || buffer[written] != '\0' ||
         std::memchr(buffer.data(), 0, written) != nullptr) {
         std::fprintf(stderr, "page_dump: decoded %zu of %zu bytes, or the text holds a zero byte\n", written,

@@ -5,7 +5,9 @@
 //
 //   node build.mjs --root <repository root> --out <folder>
 //
-// Writes <folder>/page-current.html, <folder>/page-aax.html and <folder>/EditorPageData.cpp.
+// Writes <folder>/page-current.html, <folder>/page-aax.html and one C++ source per revision,
+// <folder>/EditorPageDataCurrent.cpp and <folder>/EditorPageDataAax.cpp, so that each module links
+// only the revision it carries.
 
 import { readFileSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
 import path from 'node:path';
@@ -174,7 +176,8 @@ function main() {
   const aax = buildDocument(root, 'aax');
   writeFileSync(path.join(out, 'page-current.html'), current);
   writeFileSync(path.join(out, 'page-aax.html'), aax);
-  writeFileSync(path.join(out, 'EditorPageData.cpp'), cppSource([['Current', current], ['Aax', aax]]));
+  writeFileSync(path.join(out, 'EditorPageDataCurrent.cpp'), cppSource([['Current', current]]));
+  writeFileSync(path.join(out, 'EditorPageDataAax.cpp'), cppSource([['Aax', aax]]));
   console.log(`editor page: current ${current.length} bytes, AAX ${aax.length} bytes`);
 }
 

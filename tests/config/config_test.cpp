@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "core/ProductConfig.h"
 #include "core/Profile.h"
 
-// Built once per profile; VORLAK_PROFILE names the one linked in.
-TEST(Configuration, ProfileValues) {
-  const iplug::PluginConfig c = vorlak::profile::MakePluginConfig();
+// Built once per deliverable; VORLAK_FORMAT and VORLAK_PROFILE name the format and profile linked in.
+TEST(Configuration, DeliverableValues) {
+  const iplug::PluginConfig c = vorlak::MakePluginConfig();
+  const std::string format = VORLAK_FORMAT;
   const std::string profile = VORLAK_PROFILE;
   EXPECT_EQ(vorlak::profile::Name(), profile);
 
@@ -29,7 +31,7 @@ TEST(Configuration, ProfileValues) {
   EXPECT_EQ(c.maxEditorHeight, 1800);
   EXPECT_FALSE(c.hostResizable);
 
-  if (profile == "aax") {
+  if (format == "aax") {
     EXPECT_EQ(c.version, 0x00010000);
   } else {
     EXPECT_EQ(c.version, 0x00010100);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/PluginDriver.h"
+#include "support/VorlakK52TestAccess.h"
 
 using namespace ParamIndex;
 using vorlak::test::DrumLoop;
@@ -32,6 +33,23 @@ Buffers RunBlocks(PluginDriver& d, const Buffers& signal, int block, bool playin
   return out;
 }
 
+// The analyser's histories as the periodic update receives them, and a prepared instance.
+class HistoryModel final : public vorlak::EditorModel {
+ public:
+  bool IsPrepared() const override { return true; }
+  bool TakePageRefresh() override { return false; }
+  Meters ReadMeters() const override { return {-120.0, -120.0, 1.0}; }
+  bool CopyRiseTimes(std::vector<double>& out) override {
+    out = rise;
+    return true;
+  }
+  bool CopyFallTimes(std::vector<double>& out) override {
+    out = fall;
+    return true;
+  }
+  std::vector<double> rise, fall;
+};
+
 double Rms(const std::vector<double>& x) {
   double sum = 0.0;
   for (double v : x) sum += v * v;
@@ -56,25 +74,25 @@ TEST(Preparation, OversamplingFactorFollowsRateAndChoice) {
     d.Set(Oversampling, c.choice);
     Buffers in = Silence(2, 256), out = Silence(2, 256);
     d.Process(in, out, 256);
-    EXPECT_EQ(d.plugin->oversamplingRatio, c.factor) << c.rate << " choice " << c.choice;
-    EXPECT_EQ(d.plugin->oversampler.GetFactor(), c.factor) << c.rate;
-    EXPECT_EQ(d.plugin->preparedSampleRate.load(), static_cast<int>(c.rate));
-    EXPECT_EQ(d.plugin->compressors[0].fastFollower.samplingRate, static_cast<int>(c.rate) * c.factor) << c.rate;
+    EXPECT_EQ(d.plugin->OversamplingRatio(), c.factor) << c.rate << " choice " << c.choice;
+    EXPECT_EQ(d.plugin->Chain().OversamplingFactor(), c.factor) << c.rate;
+    EXPECT_EQ(d.plugin->PreparedSampleRate(), static_cast<int>(c.rate));
+    EXPECT_EQ(d.plugin->Chain().Compressor(0).fastFollower.samplingRate, static_cast<int>(c.rate) * c.factor) << c.rate;
   }
 }
 
 TEST(Preparation, FractionalRatePreparesOnceAndBlockSizeChangePreparesAgain) {
   PluginDriver d(44100.5, 128);
-  EXPECT_EQ(d.plugin->preparedSampleRate.load(), 44100);
-  const AttackReleaseAnalyzer* analyser = d.plugin->attackReleaseAnalyzer.get();
+  EXPECT_EQ(d.plugin->PreparedSampleRate(), 44100);
+  const AttackReleaseAnalyzer* analyser = d.plugin->Chain().Analyzer();
   Buffers in = Silence(2, 128), out = Silence(2, 128);
   for (int i = 0; i < 4; ++i) d.Process(in, out, 128);
-  EXPECT_EQ(d.plugin->attackReleaseAnalyzer.get(), analyser) << "no change, no preparation";
+  EXPECT_EQ(d.plugin->Chain().Analyzer(), analyser) << "no change, no preparation";
   EXPECT_EQ(analyser->windowLength, 44100);
 
   d.Setup(44100.5, 256);
-  EXPECT_NE(d.plugin->attackReleaseAnalyzer.get(), analyser);
-  EXPECT_EQ(d.plugin->preparedBlockSize, 256);
+  EXPECT_NE(d.plugin->Chain().Analyzer(), analyser);
+  EXPECT_EQ(d.plugin->PreparedBlockSize(), 256);
 }
 
 TEST(Preparation, TailInHostKind21) {
@@ -95,7 +113,7 @@ TEST(ParameterRules, MakeupGainAndLinkedTrims) {
     d.Set(Input, c.input);
     d.Set(MakeupGain, 1.0);
     EXPECT_NEAR(d.Get(Output), c.output, 1e-9) << c.what;
-    EXPECT_TRUE(d.plugin->pageRefreshPending.load());
+    EXPECT_TRUE(d.plugin->PageRefreshPending());
   }
 
   struct TrimCase {
@@ -113,14 +131,14 @@ TEST(ParameterRules, MakeupGainAndLinkedTrims) {
 
 TEST(ParameterRules, DspChangesFromAnotherThreadWaitForTheNextBlock) {
   PluginDriver d;
-  const double before = d.plugin->compressors[0].thresholdDb;
+  const double before = d.plugin->Chain().Compressor(0).thresholdDb;
   d.Set(Ratio, 3.0);  // from this thread while processing is active
-  EXPECT_EQ(d.plugin->compressors[0].thresholdDb, before);
+  EXPECT_EQ(d.plugin->Chain().Compressor(0).thresholdDb, before);
   Buffers in = Silence(2, 64), out = Silence(2, 64);
   d.Process(in, out, 64);
-  EXPECT_NE(d.plugin->compressors[0].thresholdDb, before);
-  EXPECT_EQ(d.plugin->compressors[0].ratioMode, 3);
-  EXPECT_EQ(d.plugin->compressors[1].ratioMode, 3);
+  EXPECT_NE(d.plugin->Chain().Compressor(0).thresholdDb, before);
+  EXPECT_EQ(d.plugin->Chain().Compressor(0).ratioMode, 3);
+  EXPECT_EQ(d.plugin->Chain().Compressor(1).ratioMode, 3);
 }
 
 TEST(AudioChain, BypassPassesAudioBitForBit) {
@@ -129,8 +147,8 @@ TEST(AudioChain, BypassPassesAudioBitForBit) {
   const Buffers signal = Stereo(DrumLoop(4096, 48000, 0.5));
   const Buffers out = RunBlocks(d, signal, 512);
   EXPECT_EQ(out, signal);
-  EXPECT_EQ(d.plugin->blockGain.load(), 1.0);
-  EXPECT_EQ(d.plugin->inputMeter.levelDb.load(), -120.0);
+  EXPECT_EQ(d.plugin->BlockGain(), 1.0);
+  EXPECT_EQ(d.plugin->Chain().InputLevelDb(), -120.0);
 }
 
 TEST(AudioChain, FrameworkBypassPassesAudio) {
@@ -149,7 +167,7 @@ TEST(AudioChain, CompressesALoudDrumLoop) {
   PluginDriver d;
   const Buffers signal = Stereo(DrumLoop(48000, 48000, 0.9));
   const Buffers out = RunBlocks(d, signal, 512);
-  EXPECT_LT(d.plugin->grPeakHold.load(), 0.9) << "gain reduction happened";
+  EXPECT_LT(d.plugin->GainReductionHold(), 0.9) << "gain reduction happened";
   for (const auto& channel : out)
     for (double v : channel) ASSERT_TRUE(std::isfinite(v));
   EXPECT_GT(Rms(out[0]), 0.0);
@@ -160,8 +178,8 @@ TEST(AudioChain, MonoProcessesChannelZeroOnly) {
   const Buffers signal = {DrumLoop(4096, 48000, 0.9)};
   const Buffers out = RunBlocks(d, signal, 256);
   EXPECT_GT(Rms(out[0]), 0.0);
-  EXPECT_EQ(d.plugin->connectedInputs, 1);
-  EXPECT_EQ(d.plugin->compressors[1].GetGain(), 1.0) << "channel 1 stays idle";
+  EXPECT_EQ(d.plugin->ConnectedInputs(), 1);
+  EXPECT_EQ(d.plugin->Chain().Compressor(1).GetGain(), 1.0) << "channel 1 stays idle";
 }
 
 TEST(AudioChain, TransportStopSwitchesAutomaticModesOffOnce) {
@@ -171,12 +189,12 @@ TEST(AudioChain, TransportStopSwitchesAutomaticModesOffOnce) {
   d.Set(AutoGR, 1.0);
   Buffers in = Silence(2, 64), out = Silence(2, 64);
   d.Process(in, out, 64, true);
-  d.plugin->pageRefreshPending.store(false);
+  d.plugin->TakePageRefresh();
   d.Process(in, out, 64, false);
   EXPECT_EQ(d.Get(AutoGain), 0.0);
   EXPECT_EQ(d.Get(AutoAttRel), 0.0);
   EXPECT_EQ(d.Get(AutoGR), 0.0);
-  EXPECT_TRUE(d.plugin->pageRefreshPending.exchange(false));
+  EXPECT_TRUE(d.plugin->TakePageRefresh());
 
   d.Set(AutoGain, 1.0);
   d.Process(in, out, 64, false);
@@ -207,12 +225,12 @@ TEST(AudioChain, AutomaticGainReductionStepsTheInput) {
     Buffers in = Stereo(std::vector<double>(64, 0.5)), out = Silence(2, 64);
     d.Process(in, out, 64);
     const double hold = std::exp(c.holdDb * 0.1151292546497);
-    d.plugin->grPeakHold.store(hold);
+    VorlakK52TestAccess::SetGainReductionHold(*d.plugin, hold);
     const double before = d.plugin->GetParam(Input)->NormalisedValue();
     d.Process(in, out, 64);
     const double expected = d.plugin->GetParam(Input)->FromNormalised(before * c.inputFactor);
     EXPECT_NEAR(d.Get(Input), expected, 1e-12) << c.what;
-    EXPECT_NEAR(d.plugin->grPeakHold.load(), hold * c.holdFactor, 1e-12) << c.what;
+    EXPECT_NEAR(d.plugin->GainReductionHold(), hold * c.holdFactor, 1e-12) << c.what;
   }
 }
 
@@ -230,7 +248,7 @@ TEST(AudioChain, NonFiniteInputDoesNotPoisonTheInstance) {
     for (const auto& channel : after)
       for (double v : channel) ASSERT_TRUE(std::isfinite(v));
     EXPECT_GT(Rms(after[0]), 1e-3);
-    EXPECT_TRUE(std::isfinite(d.plugin->compressors[0].GetGain()));
+    EXPECT_TRUE(std::isfinite(d.plugin->Chain().Compressor(0).GetGain()));
   }
 }
 
@@ -266,7 +284,7 @@ TEST(AudioChain, DryWetZeroOutputsTheResampledInput) {
   d.Set(DryWet, 0.0);
   const Buffers signal = Stereo(DrumLoop(8192, 48000, 0.9));
   const Buffers out = RunBlocks(d, signal, 512);
-  EXPECT_LT(d.plugin->compressors[0].GetGain(), 1.0) << "the compressor still runs";
+  EXPECT_LT(d.plugin->Chain().Compressor(0).GetGain(), 1.0) << "the compressor still runs";
   EXPECT_GT(Rms(out[0]), 0.1 * Rms(signal[0]));
 }
 
@@ -322,14 +340,13 @@ TEST(PeriodicUpdate, AutomaticAttackAndReleaseFollowTheMeasuredDurations) {
   for (const Case& c : cases) {
     PluginDriver d;
     d.Set(AutoAttRel, 1.0);
+    HistoryModel model;
+    for (int i = 0; i < 40 && c.rise > 0.0; ++i) model.rise.push_back(c.rise);
+    for (int i = 0; i < 40 && c.fall > 0.0; ++i) model.fall.push_back(c.fall);
+    vorlak::EditorSync editor(*d.plugin, model);
     {
       iplug::UiThreadScope ui(d.plugin->UiMutex());
-      AttackReleaseAnalyzer& analyser = *d.plugin->attackReleaseAnalyzer;
-      analyser.riseTimes.Clear();
-      analyser.fallTimes.Clear();
-      for (int i = 0; i < 40 && c.rise > 0.0; ++i) analyser.riseTimes.PushBack(c.rise);
-      for (int i = 0; i < 40 && c.fall > 0.0; ++i) analyser.fallTimes.PushBack(c.fall);
-      d.plugin->PeriodicUpdate();
+      editor.PeriodicUpdate();
     }
     EXPECT_NEAR(d.Get(Attack), c.attack, 1e-9) << c.what;
     EXPECT_NEAR(d.Get(Release), c.release, 1e-9) << c.what;
@@ -339,22 +356,22 @@ TEST(PeriodicUpdate, AutomaticAttackAndReleaseFollowTheMeasuredDurations) {
 TEST(PeriodicUpdate, NothingBeforeTheFirstPreparationAndNothingWithAutoOff) {
   VorlakK52* plugin = new VorlakK52(iplug::InstanceInfo{});
   plugin->GetParam(AutoAttRel)->Set(1.0);
-  plugin->pageRefreshPending.store(true);
+  plugin->RequestPageRefresh();
   {
     iplug::UiThreadScope ui(plugin->UiMutex());
     plugin->PeriodicUpdate();
   }
   EXPECT_EQ(plugin->GetParam(Attack)->Value(), 3.0);
-  EXPECT_TRUE(plugin->pageRefreshPending.load()) << "the flag waits for a prepared instance";
+  EXPECT_TRUE(plugin->PageRefreshPending()) << "the flag waits for a prepared instance";
   plugin->release();
 
   PluginDriver d;
   d.Set(Attack, 2.5);
   {
     iplug::UiThreadScope ui(d.plugin->UiMutex());
-    d.plugin->pageRefreshPending.store(true);
+    d.plugin->RequestPageRefresh();
     d.plugin->PeriodicUpdate();
-    EXPECT_FALSE(d.plugin->pageRefreshPending.load()) << "taken by the resend";
+    EXPECT_FALSE(d.plugin->PageRefreshPending()) << "taken by the resend";
   }
   EXPECT_EQ(d.Get(Attack), 2.5);
 }

@@ -140,7 +140,7 @@ TEST(AnalogEmphasis, PairsCancelAroundTheSaturatorForSmallSignals)
 // it away.
 TEST(AnalogStageOffset, SilenceLeavesTheShaperOffsetWhichTheHighPassRemoves)
 {
-    AnalogStage s;
+    AnalogStage s(0.0);
     s.SetSamplingRate(48000);
     s.hissOn = false;
     std::vector<double> x(48000 * 2, 0.0);

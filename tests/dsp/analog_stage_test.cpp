@@ -10,8 +10,7 @@ namespace {
 
 // A stage set up as the plug-in sets one up, with a given tolerance.
 AnalogStage Stage(double tolerance, int rate = 48000) {
-  AnalogStage s;
-  s.tolerance = tolerance;
+  AnalogStage s(tolerance);
   s.SetSamplingRate(rate);
   return s;
 }
@@ -48,10 +47,10 @@ TEST(AnalogStage, HighPassCornerUsesTheTolerance) {
 
 TEST(AnalogStage, ToleranceDrawsAreWholeHundredths) {
   for (int i = 0; i < 200; ++i) {
-    const AnalogStage s;
-    EXPECT_GE(s.tolerance, -0.09 - 1e-12);
-    EXPECT_LE(s.tolerance, 0.10 + 1e-12);
-    EXPECT_NEAR(s.tolerance * 100.0, std::round(s.tolerance * 100.0), 1e-9);
+    const double tolerance = AnalogStage::DrawTolerance();
+    EXPECT_GE(tolerance, -0.09 - 1e-12);
+    EXPECT_LE(tolerance, 0.10 + 1e-12);
+    EXPECT_NEAR(tolerance * 100.0, std::round(tolerance * 100.0), 1e-9);
   }
 }
 

@@ -54,8 +54,9 @@ PluginUnderTest::~PluginUnderTest() {
 }
 
 std::array<double, 4> PluginUnderTest::StageTolerances() const {
-  return {plugin->preStages[0].tolerance, plugin->preStages[1].tolerance, plugin->postStages[0].tolerance,
-          plugin->postStages[1].tolerance};
+  const AudioChain& chain = plugin->Chain();
+  return {chain.PreStage(0).tolerance, chain.PreStage(1).tolerance, chain.PostStage(0).tolerance,
+          chain.PostStage(1).tolerance};
 }
 
 bool PluginUnderTest::SetMono() {

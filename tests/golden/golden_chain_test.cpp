@@ -10,26 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "golden/DrumSignal.h"
+#include "tools/signal/DrumSignal.h"
 #include "golden/HostHarness.h"
 #include "golden/ReferenceChain.h"
 
 namespace golden {
 namespace {
 
+using vorlak::signal::MakeDrumSignal;
+
 // Rounding may differ (operations reordered, channels run in pairs); anything above this, relative
 // to the louder of the output's peak and -60 dBFS, is a real difference.
 constexpr double kRelativeTolerance = 1e-9;
 constexpr double kMeterToleranceDb = 1e-7;
-
-template <typename T>
-double Load(const T& v) {
-  if constexpr (requires { v.load(); }) {
-    return static_cast<double>(v.load());
-  } else {
-    return static_cast<double>(v);
-  }
-}
 
 struct Setting {
   int param;
@@ -144,9 +137,9 @@ RunReport RunCase(const GoldenCase& gc, double level) {
         report.firstStateMismatch = text;
       }
     };
-    note(report.maxBlockGainDiff, std::fabs(Load(plugin.blockGain) - ref.blockGain), 1e-9, "blockGain");
-    note(report.maxPeakHoldDiff, std::fabs(Load(plugin.grPeakHold) - ref.grPeakHold), 1e-9, "grPeakHold");
-    const double inLevel = Load(plugin.inputMeter.levelDb), outLevel = Load(plugin.outputMeter.levelDb);
+    note(report.maxBlockGainDiff, std::fabs(plugin.BlockGain() - ref.blockGain), 1e-9, "blockGain");
+    note(report.maxPeakHoldDiff, std::fabs(plugin.GainReductionHold() - ref.grPeakHold), 1e-9, "grPeakHold");
+    const double inLevel = plugin.Chain().InputLevelDb(), outLevel = plugin.Chain().OutputLevelDb();
     if (std::isfinite(ref.inputMeter.levelDb) || std::isfinite(inLevel))
       note(report.maxMeterDiffDb, std::fabs(inLevel - ref.inputMeter.levelDb), kMeterToleranceDb, "input meter");
     if (std::isfinite(ref.outputMeter.levelDb) || std::isfinite(outLevel))
@@ -291,7 +284,7 @@ TEST(GoldenChainBypass, OutputIsTheInputBitForBit) {
     ASSERT_TRUE(put.Process(in, out, 2, 256, true, nullptr));
     EXPECT_EQ(out, in) << "block at " << pos;
   }
-  EXPECT_EQ(Load(put.Plugin().blockGain), 1.0);
+  EXPECT_EQ(put.Plugin().BlockGain(), 1.0);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <complex>
 
-#include "golden/DrumSignal.h"
+#include "tools/signal/DrumSignal.h"
 #include "golden/ReferenceChain.h"
 #include "golden/ReferenceDsp.h"
 
 namespace golden {
 namespace {
+
+using vorlak::signal::MakeDrumSignal;
 
 TEST(ReferenceModel, FastTanhMatchesWorkedValues) {
   EXPECT_NEAR(FastTanh(1.0), 0.7616947, 5e-7);

@@ -2,6 +2,7 @@
 // page document, byte for byte, followed by a zero byte.
 
 #include "editor/EditorPage.h"
+#include "editor/page/PageData.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,13 @@ namespace {
 using vorlak::DecodeBase64Text;
 using vorlak::DecodeEditorPage;
 using vorlak::EditorPageRevision;
-using vorlak::GetStoredEditorPage;
+
+// The stored page of a revision, and the same page decoded.
+vorlak::StoredEditorPage Stored(EditorPageRevision revision) { return vorlak::page_data::OfRevision(revision); }
+std::size_t DecodeRevision(EditorPageRevision revision, char* buffer, std::size_t size) {
+    return DecodeEditorPage(Stored(revision), buffer, size);
+}
+void DecodeRevision(EditorPageRevision revision, std::string& document) { DecodeEditorPage(Stored(revision), document); }
 
 struct Base64Case {
     const char* text;
@@ -69,7 +76,7 @@ TEST(Base64Decode, NeverWritesPastTheCapacity) {
 class StoredPageTest : public ::testing::TestWithParam<EditorPageRevision> {};
 
 TEST_P(StoredPageTest, StoredTextIsPlainBase64OfTheDocumentLength) {
-    const auto stored = GetStoredEditorPage(GetParam());
+    const auto stored = Stored(GetParam());
     ASSERT_NE(stored.base64Text, nullptr);
     EXPECT_EQ(std::strlen(stored.base64Text), stored.base64Length);
     EXPECT_EQ(stored.base64Length, 4 * ((stored.decodedLength + 2) / 3));
@@ -81,9 +88,9 @@ TEST_P(StoredPageTest, StoredTextIsPlainBase64OfTheDocumentLength) {
 }
 
 TEST_P(StoredPageTest, DecodesIntoAZeroTerminatedAsciiDocument) {
-    const auto stored = GetStoredEditorPage(GetParam());
+    const auto stored = Stored(GetParam());
     std::vector<char> buffer(stored.decodedLength + 1, '\x55');
-    ASSERT_EQ(DecodeEditorPage(GetParam(), buffer.data(), buffer.size()), stored.decodedLength);
+    ASSERT_EQ(DecodeRevision(GetParam(), buffer.data(), buffer.size()), stored.decodedLength);
     EXPECT_EQ(buffer.back(), '\0');
     const std::string document(buffer.data(), stored.decodedLength);
     EXPECT_EQ(document.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">", 0), 0u);
@@ -93,7 +100,7 @@ TEST_P(StoredPageTest, DecodesIntoAZeroTerminatedAsciiDocument) {
         << "the document must be plain ASCII without zero bytes";
 
     std::string viaString;
-    DecodeEditorPage(GetParam(), viaString);
+    DecodeRevision(GetParam(), viaString);
     EXPECT_EQ(viaString, document);
     EXPECT_EQ(viaString.c_str()[viaString.size()], '\0');
 }
@@ -101,12 +108,12 @@ TEST_P(StoredPageTest, DecodesIntoAZeroTerminatedAsciiDocument) {
 TEST_P(StoredPageTest, ShortBufferKeepsTheTerminatorInside) {
     char buffer[10];
     std::memset(buffer, 0x55, sizeof buffer);
-    EXPECT_EQ(DecodeEditorPage(GetParam(), buffer, sizeof buffer), 9u);
+    EXPECT_EQ(DecodeRevision(GetParam(), buffer, sizeof buffer), 9u);
     EXPECT_EQ(buffer[9], '\0');
     EXPECT_EQ(std::string(buffer), "<!DOCTYPE");
-    EXPECT_EQ(DecodeEditorPage(GetParam(), buffer, 0), 0u);
+    EXPECT_EQ(DecodeRevision(GetParam(), buffer, 0), 0u);
     EXPECT_EQ(buffer[0], '<') << "an empty buffer is left alone";
-    EXPECT_EQ(DecodeEditorPage(GetParam(), nullptr, 10), 0u);
+    EXPECT_EQ(DecodeRevision(GetParam(), nullptr, 10), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, StoredPageTest,
@@ -118,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Revisions, StoredPageTest,
 
 TEST(StoredPage, RevisionsDifferOnlyAsTheAaxLayoutSays) {
     std::string current, aax;
-    DecodeEditorPage(EditorPageRevision::Current, current);
-    DecodeEditorPage(EditorPageRevision::Aax, aax);
+    DecodeRevision(EditorPageRevision::Current, current);
+    DecodeRevision(EditorPageRevision::Aax, aax);
     EXPECT_NE(current, aax);
     EXPECT_NE(current.find("style=\"font-size:1.8vw\""), std::string::npos);
     EXPECT_NE(aax.find("style=\"font-size:2vw\""), std::string::npos);

@@ -8,6 +8,9 @@
 #include "StateTestSupport.h"
 #include "core/ParamIndex.h"
 
+using iplug::PresetSlot;
+using iplug::StateBuffer;
+
 namespace {
 
 using statetest::Bytes;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "state/StateBuffer.h"
+#include "framework/StateBuffer.h"
+
+using iplug::StateBuffer;
 
 namespace {
 

@@ -9,6 +9,9 @@
 #include "StateTestSupport.h"
 #include "core/ParamIndex.h"
 
+using iplug::PresetSlot;
+using iplug::StateBuffer;
+
 namespace {
 
 using statetest::Bytes;

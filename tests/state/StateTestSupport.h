@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/Framework.h"
+#include "framework/Framework.h"
 #include "core/VorlakK52.h"
 #include "platform/vst3/FUnknown.h"
-#include "state/StateBuffer.h"
+#include "framework/StateBuffer.h"
 #include "state/StateChunk.h"
 
 namespace statetest {
+
+using iplug::StateBuffer;
 
 // A small plug-in with four parameters and the real state chunk reader and writer, recording every
 // hook the framework calls.
@@ -47,6 +49,9 @@ class RecordingPlugin : public iplug::IPlugAPIBase {
 
   bool WriteState(StateBuffer& out) const override { return vorlak::WriteStateChunk(*this, Config(), out); }
   int ReadState(const StateBuffer& in, int startPos) override { return vorlak::ReadStateChunk(*this, in, startPos); }
+  iplug::StateValues ReadStateValues(const StateBuffer& in, int startPos) const override {
+    return vorlak::ParseStateChunk(*this, in, startPos);
+  }
 
   void ApplyParamChange(int index, ParamChangeSource source, int sampleOffset) override {
     calls.push_back({"apply", index, source, sampleOffset});

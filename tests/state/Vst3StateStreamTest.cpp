@@ -6,7 +6,9 @@
 
 #include "StateTestSupport.h"
 #include "core/ParamIndex.h"
-#include "state/Vst3StateStream.h"
+#include "vst3/Vst3StateStream.h"
+
+using iplug::StateBuffer;
 
 namespace {
 
@@ -19,7 +21,7 @@ using statetest::RawBlockOf;
 using statetest::RecallSequence;
 using statetest::RecordingPlugin;
 
-constexpr uint32 kBypassId = iplug::vst3state::kBypassParamId;
+constexpr uint32 kBypassId = iplug::kVst3BypassParamId;
 
 // Records what a restore gives the controller's host-side parameter objects.
 struct SyncLog {
@@ -204,7 +206,7 @@ TEST(Vst3StateStream, AReadErrorMidwayDropsItsBytesExceptForWaveLab) {
   // WaveLab's streams may report errors on every read: delivered bytes still count.
   RecordingPlugin wavelab;
   wavelab.IdentifyHost("WaveLab", 0);
-  ASSERT_EQ(wavelab.GetHostKind(), 31);
+  ASSERT_EQ(wavelab.GetHostKind(), iplug::HostKind::WaveLab);
   MemoryStream s(state);
   s.failFromReadNumber = 0;
   s.failedReadDelivers = true;

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "core/VorlakK52.h"
-#include "state/StateBuffer.h"
+#include "framework/StateBuffer.h"
+
+using iplug::StateBuffer;
 
 namespace {
 
-// This program links the AAX profile: the same chunk, with the AAX deliverable's version text.
+// This program links the product compiled for AAX: the same chunk, with the AAX deliverable's
+// version text.
 TEST(AaxStateChunk, DefaultStateCarriesVersion100AtTheSameLength) {
   VorlakK52* plugin = new VorlakK52(iplug::InstanceInfo{});
   StateBuffer out;
@@ -17,7 +20,7 @@ TEST(AaxStateChunk, DefaultStateCarriesVersion100AtTheSameLength) {
   const std::string tail = "{\"name\":\"Dry/Wet\",\"value\":100.0}],\"version\":\"1.0.0\"}";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   EXPECT_EQ(plugin->ReadState(out, 0), 687);
-  plugin->release();
+  delete plugin;
 }
 
 }  // namespace

@@ -53,15 +53,15 @@ TEST(Concurrency, AudioThreadAgainstUiThread) {
       iplug::UiThreadScope ui(d.plugin->UiMutex());
       // Preset recall and state round trip, as the page and the host do them.
       d.plugin->RecallPreset(round % d.plugin->NPresets());
-      StateBuffer state;
+      iplug::StateBuffer state;
       d.plugin->WriteState(state);
       d.plugin->ReadState(state, 0);
       // What the periodic update reads and writes.
       d.plugin->CopyAnalyzerHistories(rise, fall);
-      (void)d.plugin->inputMeter.levelDb.load();
-      (void)d.plugin->outputMeter.levelDb.load();
-      (void)d.plugin->blockGain.load();
-      (void)d.plugin->pageRefreshPending.exchange(false);
+      (void)d.plugin->Chain().InputLevelDb();
+      (void)d.plugin->Chain().OutputLevelDb();
+      (void)d.plugin->BlockGain();
+      (void)d.plugin->TakePageRefresh();
       d.plugin->SetNormalizedAndNotify(Attack, unit(random));
       d.plugin->SetNormalizedAndNotify(Release, unit(random));
     }

@@ -1,0 +1,260 @@
+#include "core/AudioChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/Decibels.h"
+
+namespace {
+
+// The part of the chain that runs at the oversampled rate: one compressor per channel and the
+// dry/wet mix. Handed to the oversampler by value; the compiler sees straight through it.
+struct CompressAndMix {
+  int channelCount;
+  CompressorChannel& compressor0;
+  CompressorChannel& compressor1;
+  bool compOff;
+  double mix;
+  // Holds the dry signal where input and output are the same buffers (factor 1).
+  double* const* dryScratch;
+  int scratchFrames;
+
+  void operator()(double** inputs, double** outputs, int nFrames) const {
+    if (inputs == outputs || inputs[0] == outputs[0]) {
+      for (int offset = 0; offset < nFrames; offset += scratchFrames) {
+        const int n = std::min(scratchFrames, nFrames - offset);
+        for (int j = 0; j < channelCount; ++j)
+          std::memcpy(dryScratch[j], inputs[j] + offset, sizeof(double) * static_cast<size_t>(n));
+        double* wet[2] = {outputs[0] + offset, channelCount > 1 ? outputs[1] + offset : nullptr};
+        double* dry[2] = {dryScratch[0], dryScratch[1]};
+        Run(dry, wet, n);
+      }
+    } else {
+      for (int j = 0; j < channelCount; ++j)
+        std::memcpy(outputs[j], inputs[j], sizeof(double) * static_cast<size_t>(nFrames));
+      Run(inputs, outputs, nFrames);
+    }
+  }
+
+  // `wet` holds a copy of `dry` on entry and the mixed result on return.
+  void Run(double* const* dry, double* const* wet, int n) const {
+    if (!compOff) {
+      if (channelCount >= 2)
+        CompressorChannel::ProcessPair(compressor0, wet[0], compressor1, wet[1], n);
+      else
+        compressor0.Process(wet[0], n);
+    }
+    const double dryGain = 1.0 - mix;
+    for (int j = 0; j < channelCount; ++j) {
+      double* out = wet[j];
+      const double* in = dry[j];
+      for (int k = 0; k < n; ++k) out[k] = out[k] * mix + in[k] * dryGain;
+    }
+  }
+};
+
+constexpr int kConstructionRate = 44100;
+constexpr int kConstructionAnalyzerWindow = 1024;
+
+}  // namespace
+
+AudioChain::StageTolerances AudioChain::DrawStageTolerances() {
+  StageTolerances t;
+  for (double& v : t) v = AnalogStage::DrawTolerance();
+  return t;
+}
+
+AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
+    : preStages{AnalogStage(tolerances[0]), AnalogStage(tolerances[1])},
+      postStages{AnalogStage(tolerances[2]), AnalogStage(tolerances[3])} {
+  for (int c = 0; c < 2; ++c) {
+    compressors[c].SetSamplingRate(kConstructionRate);
+    for (AnalogStage* stage : {&preStages[c], &postStages[c]}) {
+      stage->SetSamplingRate(kConstructionRate);
+      stage->hissOn = true;
+      stage->analogDisabled = false;
+      stage->gainDb = 18.0;
+      stage->hissLevel = 3.1622776601691746e-6;
+      stage->type = 1;
+      stage->levelGain = 1.0;
+      stage->UpdateHighPass();
+      stage->makeupGain = DbToGain(stage->gainDb);
+    }
+  }
+  for (AutoGainVU* meter : {&inputMeter, &outputMeter}) {
+    meter->offsetDb = 18.0;
+    meter->floorDb = -60.0;
+  }
+  attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(analyzerRate, kConstructionAnalyzerWindow);
+}
+
+AudioChain::~AudioChain() {
+  delete pendingAnalyzer.exchange(nullptr);
+  attackReleaseAnalyzer.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparation
+
+void AudioChain::ResetMeter(AutoGainVU& meter, int rate) {
+  meter.samplingRate = rate;
+  meter.gainSmoother.samplingRate = rate;
+  const double coefficient = 1.0 - std::exp(-1.0 / (0.6 * rate));
+  meter.gainSmoother.riseCoefficient = coefficient;
+  meter.gainSmoother.fallCoefficient = coefficient;
+  meter.SetSamplingRate(rate);
+  meter.gain = 1.0;
+  meter.referenceDb = -100.0;
+  meter.gainSmoother.state = 0.0;
+  meter.Reset();
+}
+
+void AudioChain::ResetInputMeterGain() {
+  inputMeter.gain = 1.0;
+  inputMeter.referenceDb = -100.0;
+  inputMeter.gainSmoother.state = 0.0;
+}
+
+void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
+  // A new analyser with a one-second window. The UI thread may be copying the old one's
+  // histories: then the new one waits to be installed by the next block instead of the audio
+  // thread waiting here.
+  auto* fresh = new AttackReleaseAnalyzer(rate, rate);
+  if (analyzerMutex.try_lock()) {
+    attackReleaseAnalyzer.reset(fresh);
+    analyzerMutex.unlock();
+    delete pendingAnalyzer.exchange(nullptr);
+  } else {
+    delete pendingAnalyzer.exchange(fresh);
+  }
+
+  ResetMeter(inputMeter, rate);
+  ResetMeter(outputMeter, rate);
+
+  oversampler.SetFactor(factorExponent);
+  oversampler.Allocate(blockSize);
+  dryScratchFrames = std::max(blockSize, 64);
+  for (auto& scratch : dryScratch) scratch.assign(static_cast<size_t>(dryScratchFrames), 0.0);
+
+  const int factor = 1 << factorExponent;
+  for (int c = 0; c < 2; ++c) {
+    compressors[c].SetSamplingRate(factor * rate);
+    preStages[c].SetSamplingRate(rate);
+    postStages[c].SetSamplingRate(rate);
+  }
+}
+
+void AudioChain::InstallPendingAnalyzer() {
+  if (AttackReleaseAnalyzer* fresh = pendingAnalyzer.exchange(nullptr)) attackReleaseAnalyzer.reset(fresh);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void AudioChain::SetPreStageLevel(double level) {
+  for (AnalogStage& s : preStages) s.levelGain = level;
+}
+
+void AudioChain::SetPostStageLevel(double level) {
+  for (AnalogStage& s : postStages) s.levelGain = level;
+}
+
+void AudioChain::SetRatioMode(int mode) {
+  for (CompressorChannel& c : compressors) c.SetRatioMode(mode);
+}
+
+void AudioChain::SetAttack(double x) {
+  for (CompressorChannel& c : compressors) c.SetAttack(x);
+}
+
+void AudioChain::SetRelease(double x) {
+  for (CompressorChannel& c : compressors) c.SetRelease(x);
+}
+
+void AudioChain::SetAnalogEnabled(bool enabled) {
+  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->analogDisabled = !enabled;
+}
+
+void AudioChain::SetHissEnabled(bool enabled) {
+  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->hissOn = enabled;
+}
+
+void AudioChain::SetAutoGainTarget(double targetDb) {
+  inputMeter.targetDb = targetDb;
+  ResetInputMeterGain();
+  inputMeter.Reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block steps
+
+void AudioChain::ApplyInputTrim(double* const* x, int n, int nFrames, double gain) {
+  for (int c = 0; c < n; ++c) {
+    double* s = x[c];
+    for (int k = 0; k < nFrames; ++k) s[k] = std::isfinite(s[k]) ? s[k] * gain : 0.0;
+  }
+}
+
+void AudioChain::MeterInput(double* const* x, int n, int nFrames) {
+  inputMeter.numChannels = n;
+  inputMeter.Process(x, nFrames);
+}
+
+void AudioChain::Analyse(double* const* x, int n, int nFrames, bool analyse) {
+  if (!analyzerMutex.try_lock()) return;
+  InstallPendingAnalyzer();
+  if (analyzerResetRequested.exchange(false, std::memory_order_acq_rel) && attackReleaseAnalyzer)
+    attackReleaseAnalyzer->resetPending.store(true);
+  if (analyse && attackReleaseAnalyzer) attackReleaseAnalyzer->Process(x, n, nFrames);
+  analyzerMutex.unlock();
+}
+
+void AudioChain::Process(double* const* x, int n, int nFrames, bool compressorsOff, double mix) {
+  double* io[2] = {x[0], n > 1 ? x[1] : nullptr};
+  if (n == 2)
+    AnalogStage::ProcessPair(preStages[0], io[0], preStages[1], io[1], nFrames);
+  else
+    preStages[0].Process(io[0], nFrames);
+
+  double* scratch[2] = {dryScratch[0].data(), dryScratch[1].data()};
+  const CompressAndMix stage{n, compressors[0], compressors[1], compressorsOff, mix, scratch, dryScratchFrames};
+  oversampler.Process(io, io, nFrames, n, n, stage);
+
+  if (n == 2)
+    AnalogStage::ProcessPair(postStages[0], io[0], postStages[1], io[1], nFrames);
+  else
+    postStages[0].Process(io[0], nFrames);
+}
+
+double AudioChain::CompressorGain(int n) const {
+  double gain = 1.0;
+  for (int c = 0; c < n; ++c) gain = std::min(compressors[c].GetGain(), gain);
+  return gain;
+}
+
+void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, double gain) {
+  for (int c = 0; c < n; ++c) {
+    double* s = x[c];
+    for (int k = 0; k < nFrames; ++k) s[k] *= gain;
+  }
+  outputMeter.numChannels = n;
+  outputMeter.Process(x, nFrames);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readings
+
+bool AudioChain::CopyAnalyzerHistory(History which, std::vector<double>& out) {
+  std::lock_guard<std::mutex> lock(analyzerMutex);
+  if (!attackReleaseAnalyzer) return false;
+  (which == History::Rise ? attackReleaseAnalyzer->riseTimes : attackReleaseAnalyzer->fallTimes).CopyTo(out);
+  return true;
+}
+
+bool AudioChain::CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall) {
+  std::lock_guard<std::mutex> lock(analyzerMutex);
+  if (!attackReleaseAnalyzer) return false;
+  attackReleaseAnalyzer->CopyHistories(rise, fall);
+  return true;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "dsp/AnalogStage.h"
+#include "dsp/AttackReleaseAnalyzer.h"
+#include "dsp/AutoGain.h"
+#include "dsp/CompressorChannel.h"
+#include "dsp/PolyphaseOversampler.h"
+
+// The plug-in's signal chain for up to two channels: input metering and automatic gain, the
+// attack/release analyser, the analog stages before and after the compressors, the oversampler
+// around compression and the dry/wet mix, output metering. It owns every DSP object and their
+// scratch buffers; the plug-in decides what the parameters mean and calls in.
+//
+// Threads: Prepare, the setters and the block steps run on the audio thread, or on another thread
+// while no block can be running. The meter levels, the block gain and the analyser's histories are
+// read from the UI thread through the calls marked so.
+class AudioChain {
+ public:
+  // Component tolerances of the four analog stages: channel 0 pre, channel 1 pre, channel 0 post,
+  // channel 1 post.
+  using StageTolerances = std::array<double, 4>;
+  // Four draws from rand(), taken in the stage order above.
+  static StageTolerances DrawStageTolerances();
+
+  // The stages at 44100 Hz until the first preparation; an analyser for `analyzerRate` with a
+  // window of 1024 samples.
+  AudioChain(const StageTolerances& tolerances, int analyzerRate);
+  ~AudioChain();
+  AudioChain(const AudioChain&) = delete;
+  AudioChain& operator=(const AudioChain&) = delete;
+
+  // --- Preparation ------------------------------------------------------------------------------
+
+  // Every DSP object at `rate` with the oversampling factor 2^factorExponent, buffers for blocks of
+  // up to `blockSize` frames, meters reset, a fresh analyser with a one-second window.
+  void Prepare(int rate, int blockSize, int factorExponent);
+  int OversamplingFactor() const { return oversampler.GetFactor(); }
+
+  // --- Settings (DSP side of parameter changes) -------------------------------------------------
+
+  // The level into the shapers of the stages before (pre) and after (post) the compressors, a
+  // linear gain.
+  void SetPreStageLevel(double level);
+  void SetPostStageLevel(double level);
+  void SetRatioMode(int mode);
+  // x in 0..1, 0 the shortest time.
+  void SetAttack(double x);
+  void SetRelease(double x);
+  void SetAnalogEnabled(bool enabled);
+  void SetHissEnabled(bool enabled);
+  // Automatic gain's target on the input meter's scale; starts the gain search afresh.
+  void SetAutoGainTarget(double targetDb);
+  // The analyser's histories are emptied at the next block. Safe from any thread.
+  void RequestAnalyzerReset() { analyzerResetRequested.store(true, std::memory_order_release); }
+
+  // --- Block steps, in chain order --------------------------------------------------------------
+
+  // Input trim on `n` channels. A sample that is not a number would lodge in the followers and
+  // filters for good, so the chain takes it as silence.
+  static void ApplyInputTrim(double* const* x, int n, int nFrames, double gain);
+  // The input meter and automatic gain's measurement.
+  void MeterInput(double* const* x, int n, int nFrames);
+  // The gain automatic gain found for the input, linear.
+  double AutoInputGain() const { return inputMeter.gain; }
+  // The analyser: installs a replacement a preparation left, honours a reset request and, when
+  // `analyse`, reads the block. Skipped for a block while the UI thread copies its histories.
+  void Analyse(double* const* x, int n, int nFrames, bool analyse);
+  // Pre stages, the oversampled compressors and dry/wet mix, post stages. `mix` 0..1 is the wet share.
+  void Process(double* const* x, int n, int nFrames, bool compressorsOff, double mix);
+  // The lowest gain the compressors of `n` channels applied to their last sample.
+  double CompressorGain(int n) const;
+  // Output trim and the output meter.
+  void ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, double gain);
+
+  // --- Readings ---------------------------------------------------------------------------------
+
+  // Any thread.
+  double InputLevelDb() const { return inputMeter.levelDb.load(std::memory_order_relaxed); }
+  double OutputLevelDb() const { return outputMeter.levelDb.load(std::memory_order_relaxed); }
+
+  // UI thread: a consistent copy of one of the analyser's histories. Never makes the audio thread
+  // wait; false when there is no analyser.
+  enum class History { Rise, Fall };
+  bool CopyAnalyzerHistory(History which, std::vector<double>& out);
+  bool CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall);
+
+  // For tests and diagnostics.
+  const CompressorChannel& Compressor(int channel) const { return compressors[channel]; }
+  const AnalogStage& PreStage(int channel) const { return preStages[channel]; }
+  const AnalogStage& PostStage(int channel) const { return postStages[channel]; }
+  // The analyser in use (the UI thread must not read it while blocks run).
+  const AttackReleaseAnalyzer* Analyzer() const { return attackReleaseAnalyzer.get(); }
+
+ private:
+  static void ResetMeter(AutoGainVU& meter, int rate);
+  void ResetInputMeterGain();
+  void InstallPendingAnalyzer();
+
+  PolyphaseOversampler oversampler{0, true, 2, 2};
+  CompressorChannel compressors[2];
+  AnalogStage preStages[2];
+  AnalogStage postStages[2];
+  std::unique_ptr<AttackReleaseAnalyzer> attackReleaseAnalyzer;
+  AutoGainVU inputMeter;
+  AutoGainVU outputMeter;
+
+  // Guards attackReleaseAnalyzer against the UI copy; the audio thread only ever tries it.
+  std::mutex analyzerMutex;
+  std::atomic<AttackReleaseAnalyzer*> pendingAnalyzer{nullptr};
+  std::atomic<bool> analyzerResetRequested{false};
+  // The dry signal of the oversampled stage at factor 1, where input and output are one buffer.
+  std::vector<double> dryScratch[2];
+  int dryScratchFrames = 0;
+};

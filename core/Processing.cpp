@@ -1,0 +1,112 @@
+// Preparation and the block processing of the audio chain, with the rules that run per block:
+// automatic gain, automatic gain reduction and the transport stop.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/VorlakK52.h"
+#include "dsp/Decibels.h"
+#include "dsp/DenormalGuard.h"
+
+using namespace ParamIndex;
+using iplug::IParam;
+
+int VorlakK52::OversamplingExponent(int rate) const {
+  switch (static_cast<int>(ParamValue(Oversampling))) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    default: {
+      // "Auto": as close to 192 kHz as the factors reach without passing it.
+      const int t = 192000 / rate;
+      if (t >= 5) return 3;
+      if (t >= 3) return 2;
+      if (t == 2) return 1;
+      return 0;
+    }
+  }
+}
+
+void VorlakK52::PrepareProcessing() {
+  const int rate = static_cast<int>(ProcessorSampleRate());
+  const int blockSize = ProcessorBlockSize();
+  if (rate == preparedSampleRate.load() && blockSize == preparedBlockSize && !oversamplingChanged.load()) return;
+  // Rates below 1 Hz never come from a host; without a rate nothing can be prepared.
+  if (rate < 1) return;
+
+  const int exponent = OversamplingExponent(rate);
+  chain.Prepare(rate, blockSize, exponent);
+  preparedSampleRate.store(rate);
+  preparedBlockSize = blockSize;
+  oversamplingRatio = 1 << exponent;
+  oversamplingChanged.store(false);
+
+  chain.SetRatioMode(static_cast<int>(ParamValue(Ratio)));
+  chain.SetAttack(1.0 - Normalised(Attack));
+  chain.SetRelease(1.0 - Normalised(Release));
+  if (GetHostKind() == iplug::HostKind::Logic) tailLength.store(0xFFFFFF);
+}
+
+void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
+  AudioThreadScope audioThread;
+  vorlak::DenormalGuard denormals;
+
+  const int n = std::min(CountConnectedChannels(0), 2);
+  if (n <= 0 || preparedSampleRate.load() < 1 || nFrames < 1) return;
+  connectedInputs = n;
+
+  ApplyPendingDspChanges();
+  if (ProcessorBlockSize() != preparedBlockSize || static_cast<int>(ProcessorSampleRate()) != preparedSampleRate.load() ||
+      oversamplingChanged.load())
+    PrepareProcessing();
+
+  if (TransportPlaying()) {
+    transportWasRunning = true;
+  } else if (transportWasRunning) {
+    transportWasRunning = false;
+    SetNormalizedAndNotify(AutoGain, 0.0);
+    SetNormalizedAndNotify(AutoAttRel, 0.0);
+    SetNormalizedAndNotify(AutoGR, 0.0);
+    RequestPageRefresh();
+  }
+
+  const size_t bytes = sizeof(double) * static_cast<size_t>(nFrames);
+  if (bypassed.load()) {
+    for (int c = 0; c < n; ++c)
+      if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], bytes);
+    return;
+  }
+
+  AudioChain::ApplyInputTrim(inputs, n, nFrames, DbToGain(ParamValue(InputTrim)));
+  chain.MeterInput(inputs, n, nFrames);
+
+  if (ParamOn(AutoGain)) {
+    IParam* trim = GetParam(InputTrim);
+    trim->Set(trim->SnapAndClamp(GainToDb(chain.AutoInputGain())));
+    SetNormalizedAndNotify(InputTrim, trim->NormalisedValue());
+    RequestPageRefresh();
+  }
+
+  chain.Analyse(inputs, n, nFrames, ParamOn(AutoAttRel));
+  chain.Process(inputs, n, nFrames, ParamOn(CompOff), Normalised(DryWet));
+
+  const double gain = chain.CompressorGain(n);
+  blockGain.store(gain);
+  grPeakHold.store(std::min(gain, grPeakHold.load()));
+
+  if (ParamOn(AutoGR) && !ParamOn(CompOff) && chain.InputLevelDb() > -60.0) {
+    const double grDb = std::round(GainToDb(grPeakHold.load()));
+    const double target = ParamValue(TargetGR);
+    if (grDb != target) {
+      IParam* input = GetParam(Input);
+      input->SetFromNormalised(input->NormalisedValue() * (grDb > target ? 1.001 : 0.999));
+      SetNormalizedAndNotify(Input, input->NormalisedValue());
+      grPeakHold.store(grPeakHold.load() * 1.01);
+    }
+  }
+
+  chain.ApplyOutputTrimAndMeter(inputs, n, nFrames, DbToGain(ParamValue(OutputTrim)));
+
+  for (int c = 0; c < n; ++c)
+    if (outputs[c] != inputs[c]) std::memmove(outputs[c], inputs[c], bytes);
+}

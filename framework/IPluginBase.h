@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "framework/HostKind.h"
+#include "framework/IEditorDelegate.h"
+#include "framework/PluginConfig.h"
+#include "framework/PresetSlot.h"
+#include "framework/StateBuffer.h"
+
+namespace iplug {
+
+// What a state at some position gives each parameter, read without applying anything.
+struct StateValues {
+  // The data held the plug-in's own chunk format rather than a raw parameter block.
+  bool isChunk = false;
+  // Position after the chunk; -1 when the data is no chunk.
+  int end = -1;
+  // One entry per parameter; empty where the state gives the parameter nothing.
+  std::vector<std::optional<double>> values;
+};
+
+// Configuration, preset bank and state hooks.
+class IPluginBase : public IEditorDelegate {
+ public:
+  explicit IPluginBase(const PluginConfig& config);
+  ~IPluginBase() override;
+
+  const PluginConfig& Config() const { return config; }
+
+  // State hooks: write appends to `out`; read returns the position after what it read, or a
+  // negative number on failure. The framework's own form is the raw parameter block.
+  virtual bool WriteState(StateBuffer& out) const;
+  virtual int ReadState(const StateBuffer& in, int startPos);
+  // The values a state at `startPos` holds, as ReadState would read them, without storing them. A
+  // plug-in with a state form of its own overrides this together with the two above.
+  virtual StateValues ReadStateValues(const StateBuffer& in, int startPos) const;
+  virtual void PresetRecalled() {}
+  virtual void PresetFileLoaded() {}
+
+  // Raw parameter block: one little-endian double per parameter, in index order.
+  bool WriteParamValues(StateBuffer& out) const;
+  int ReadParamValues(const StateBuffer& in, int startPos);
+  // The values of a raw block at `startPos`, for as far as the data goes.
+  StateValues ReadParamBlockValues(const StateBuffer& in, int startPos) const;
+  // Stores a value read from a state (snapped where the parameter snaps, clamped) with one atomic
+  // exchange. A NaN has no place in any range: the parameter keeps its value.
+  static void StoreStateValue(IParam& param, double v);
+
+  // True when the chunk starting at `startPos` of `bytes` holds the current parameter values, each
+  // compared in single precision.
+  bool StateEquals(const uint8_t* bytes, int count, int startPos) const;
+
+  // Preset bank.
+  int NPresets() const { return static_cast<int>(presetSlots.size()); }
+  void MakePresetsFromState(const char* name, int count);
+  // One plain value per parameter, in index order, stored as a raw parameter block.
+  void MakePreset(const char* name, std::initializer_list<double> values);
+  void MakePreset(const char* name, std::span<const double> values);
+  bool RecallPreset(int index);
+  bool RecallPresetByName(const char* name);
+  const char* PresetName(int index) const;
+  void StoreStateInCurrentPreset(const char* name = nullptr);
+  // Stores defaults without snapping, clamping or hooks.
+  void DefaultParamValues();
+  void DefaultParamValues(int first, int last);
+  int CurrentPresetIdx() const { return currentPresetIndex; }
+  const PresetSlot* GetPresetSlot(int index) const;
+
+  // Host identity, found once per instance from the host's product name; Unidentified until then.
+  void IdentifyHost(const char* hostName, int version);
+  HostKind GetHostKind() const { return hostKind.load(std::memory_order_acquire); }
+  int GetHostVersion() const { return hostVersion; }
+
+ protected:
+  PluginConfig config;
+  std::vector<std::unique_ptr<PresetSlot>> presetSlots;
+  int currentPresetIndex = 0;
+  std::atomic<HostKind> hostKind{HostKind::Unidentified};
+  int hostVersion = 0;
+
+ private:
+  PresetSlot* NextUninitialisedSlot();
+  void ClearPresetSlots();
+};
+
+}  // namespace iplug

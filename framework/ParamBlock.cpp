@@ -1,0 +1,72 @@
+// The framework's own state form, the raw parameter block, and the state compare.
+#include <cmath>
+
+#include "framework/IPluginBase.h"
+
+namespace iplug {
+
+bool IPluginBase::WriteState(StateBuffer& out) const { return WriteParamValues(out); }
+
+int IPluginBase::ReadState(const StateBuffer& in, int startPos) { return ReadParamValues(in, startPos); }
+
+StateValues IPluginBase::ReadStateValues(const StateBuffer& in, int startPos) const {
+  return ReadParamBlockValues(in, startPos);
+}
+
+bool IPluginBase::WriteParamValues(StateBuffer& out) const {
+  for (int i = 0; i < NParams(); ++i) {
+    out.Append(GetParam(i)->Value());
+    if (out.Size() == 0) break;
+  }
+  return out.Size() > 0 || NParams() == 0;
+}
+
+void IPluginBase::StoreStateValue(IParam& param, double v) {
+  if (std::isnan(v)) return;
+  param.Set(param.SnapAndClamp(v));
+}
+
+int IPluginBase::ReadParamValues(const StateBuffer& in, int startPos) {
+  int pos = startPos;
+  if (pos >= 0) {
+    for (int i = 0; i < NParams(); ++i) {
+      double v = 0.0;
+      const int next = in.Read(v, pos);
+      if (next < 0) {
+        pos = -1;
+        break;
+      }
+      StoreStateValue(*GetParam(i), v);
+      pos = next;
+    }
+  }
+  NotifyAllParamsChanged(ParamChangeSource::Recall);
+  return pos;
+}
+
+StateValues IPluginBase::ReadParamBlockValues(const StateBuffer& in, int startPos) const {
+  StateValues result;
+  result.values.assign(static_cast<size_t>(NParams()), std::nullopt);
+  int pos = startPos;
+  for (size_t i = 0; i < result.values.size() && pos >= 0; ++i) {
+    double v = 0.0;
+    pos = in.Read(v, pos);
+    if (pos >= 0) result.values[i] = v;
+  }
+  return result;
+}
+
+bool IPluginBase::StateEquals(const uint8_t* bytes, int count, int startPos) const {
+  StateBuffer chunk;
+  if (bytes && count > 0) chunk.AppendBytes(bytes, count);
+  const StateValues parsed = ReadStateValues(chunk, startPos);
+  for (int i = 0; i < NParams(); ++i) {
+    const auto& v = parsed.values[static_cast<size_t>(i)];
+    if (!v) continue;
+    const float difference = static_cast<float>(GetParam(i)->Value()) - static_cast<float>(*v);
+    if (!(std::fabs(difference) < 0.00001f)) return false;
+  }
+  return true;
+}
+
+}  // namespace iplug

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace iplug {
+
+// printf into a string: replaces or appends.
+void AssignPrintf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendPrintf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace iplug

@@ -1,0 +1,344 @@
+#include "vst3/IPlugVST3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/vst3/Strings.h"
+#include "vst3/Vst3StateStream.h"
+
+namespace iplug {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+bool ValidDirection(BusDirection dir) { return dir == kInput || dir == kOutput; }
+
+// A normalised value from a host: NaN means nothing and is refused; the rest is clamped.
+bool Normalised(double v, double& out) {
+  if (std::isnan(v)) return false;
+  out = v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
+  return true;
+}
+
+// The bypass is an on/off parameter with one step: normalised 0 or 1.
+double BypassStep(double normalised) { return IsToggleOn(normalised) ? 1.0 : 0.0; }
+
+// The host's name goes into a 128-byte UTF-8 buffer; never cut a character in half.
+std::string HostNameFromUtf16(const TChar* name) {
+  std::string text = Text::Utf16ToUtf8(name, 128);
+  size_t cut = text.size() > 127 ? 127 : text.size();
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
+}  // namespace
+
+IPlugVST3::IPlugVST3(const InstanceInfo&, const PluginConfig& config, int timerPeriodMs)
+    : IPlugAPIBase(config, timerPeriodMs), channelConfigs(ParseChannelIO(config.channelIO)) {
+  for (auto& arr : busArrangement) arr.store(SpeakerArr::kStereo);
+  for (auto& a : busActive) a.store(true);
+}
+
+IPlugVST3::~IPlugVST3() {
+  StopTimer();
+  ReleaseHostObjects();
+}
+
+void IPlugVST3::ReleaseHostObjects() {
+  if (hostApplication) {
+    hostApplication->release();
+    hostApplication = nullptr;
+  }
+  if (componentHandler) {
+    componentHandler->release();
+    componentHandler = nullptr;
+  }
+}
+
+void IPlugVST3::SetBypassParamNormalized(double value) {
+  double v;
+  if (Normalised(value, v)) bypassParamValue.store(v, std::memory_order_release);
+}
+
+// ---------------------------------------------------------------------------------------------
+// IPluginBase
+
+tresult IPlugVST3::initialize(FUnknown* context) {
+  UiThreadScope ui(UiMutex());
+  // Hosts that see both roles may initialise twice; the second call must change nothing.
+  if (initialized) return kResultFalse;
+  if (!context) return kInvalidArgument;
+
+  // A context without the application interface is still a host context: the instance then
+  // simply stays unidentified.
+  void* app = nullptr;
+  if (context->queryInterface(IHostApplication::iid.Raw(), &app) == kResultOk && app) {
+    hostApplication = static_cast<IHostApplication*>(app);  // keeps the reference the query added
+    String128 name{};
+    if (hostApplication->getName(name) == kResultOk) {
+      name[127] = 0;
+      hostName = HostNameFromUtf16(name);
+    }
+    if (GetHostKind() == HostKind::Unidentified) IdentifyHost(hostName.c_str(), 0);
+  }
+  initialized = true;
+  NotifyAllParamsChanged(ParamChangeSource::Initial);
+  return kResultOk;
+}
+
+tresult IPlugVST3::terminate() {
+  UiThreadScope ui(UiMutex());
+  // Hosts may terminate through both roles; only the first call does anything.
+  if (!initialized) return kResultFalse;
+  ReleaseHostObjects();
+  processing.store(false);
+  SetProcessingActive(false);
+  active.store(false);
+  initialized = false;
+  return kResultOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IComponent
+
+tresult IPlugVST3::getControllerClassId(TUID) {
+  // The controller is this object: there is no separate class.
+  return kNotImplemented;
+}
+
+tresult IPlugVST3::setIoMode(IoMode) { return kNotImplemented; }
+
+int32 IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
+  return type == kAudio && ValidDirection(dir) ? 1 : 0;
+}
+
+tresult IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
+  UiThreadScope ui(UiMutex());
+  if (!bus || type != kAudio || !ValidDirection(dir) || index != 0) return kInvalidArgument;
+  *bus = BusInfo{};
+  bus->mediaType = kAudio;
+  bus->direction = dir;
+  bus->channelCount = SpeakerArr::getChannelCount(busArrangement[dir].load());
+  Text::Utf8ToUtf16(dir == kInput ? "Input" : "Output", bus->name);
+  bus->busType = kMain;
+  bus->flags = BusInfo::kDefaultActive;
+  return kResultTrue;
+}
+
+tresult IPlugVST3::getRoutingInfo(RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
+
+tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+  // No UI lock: hosts may call this from their audio thread.
+  if (type != kAudio || !ValidDirection(dir) || index != 0) return kInvalidArgument;
+  busActive[dir].store(state != 0);
+  return kResultOk;
+}
+
+tresult IPlugVST3::setActive(TBool state) {
+  UiThreadScope ui(UiMutex());
+  const bool on = state != 0;
+  // Hosts deactivate instances they never activated (Ardour, while scanning): say no, change nothing.
+  if (active.load() == on) return kResultFalse;
+  active.store(on);
+  // Deactivation ends processing too, for hosts that skip setProcessing(false).
+  if (!on && processing.exchange(false)) {
+    SetProcessingActive(false);
+    PrepareProcessing();
+  }
+  return kResultOk;
+}
+
+tresult IPlugVST3::setState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return SetStateFromStream(*this, state, [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
+}
+
+tresult IPlugVST3::getState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return WriteStateToStream(*this, ProcessingBypassed(), state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// IPresetAccess
+
+int32 IPlugVST3::getPresetCount() { return NPresets(); }
+
+tresult IPlugVST3::getPresetName(int32 index, char8* name, int32 size) {
+  if (!name || size <= 0 || index < 0 || index >= NPresets()) return kInvalidArgument;
+  std::snprintf(name, static_cast<size_t>(size), "%s", PresetName(index));
+  return kResultOk;
+}
+
+tresult IPlugVST3::recallPreset(const char8* name) {
+  if (!name) return kInvalidArgument;
+  UiThreadScope ui(UiMutex());
+  return RecallPresetByName(name) ? kResultOk : kResultFalse;
+}
+
+tresult IPlugVST3::getMeterValues(double* inputDb, double* outputDb, double* gainReductionDb) {
+  if (!inputDb || !outputDb || !gainReductionDb) return kInvalidArgument;
+  return GetMeterValues(*inputDb, *outputDb, *gainReductionDb) ? kResultOk : kResultFalse;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// IEditController
+
+tresult IPlugVST3::setComponentState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return SetComponentStateFromStream(*this, state,
+                                     [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
+}
+
+tresult IPlugVST3::setControllerState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return ReadControllerStateFromStream(state);
+}
+
+tresult IPlugVST3::getControllerState(IBStream* state) {
+  UiThreadScope ui(UiMutex());
+  return WriteControllerStateToStream(state);
+}
+
+void IPlugVST3::SyncHostParameter(uint32 id, double normalised) {
+  // The plug-in's parameters are their own host-side objects: the restore has already stored
+  // their values. Only the framework bypass keeps a separate host-side value.
+  if (id == kBypassParamId) SetBypassParamNormalized(normalised);
+}
+
+int32 IPlugVST3::getParameterCount() { return NParams() + 1; }
+
+tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
+  UiThreadScope ui(UiMutex());
+  if (!info || paramIndex < 0 || paramIndex > NParams()) return kInvalidArgument;
+  *info = ParameterInfo{};
+  info->unitId = kRootUnitId;
+  if (paramIndex == NParams()) {
+    info->id = kBypassParamId;
+    Text::Utf8ToUtf16(kVst3BypassTitle, info->title);
+    info->stepCount = 1;
+    info->defaultNormalizedValue = 0.0;
+    info->flags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
+    return kResultTrue;
+  }
+  const IParam& p = *GetParam(paramIndex);
+  info->id = static_cast<ParamID>(paramIndex);
+  Text::Utf8ToUtf16(p.NameText(), info->title);
+  // Units as they read at the default value: toggles and lists show none.
+  const double truncatedDefault = std::trunc(p.defaultValue);
+  bool valueTextAtDefault = false;
+  for (int i = 0; i < p.NValueTexts(); ++i)
+    if (p.GetValueText(i).value == truncatedDefault && p.GetValueText(i).text[0] != 0) valueTextAtDefault = true;
+  Text::Utf8ToUtf16(valueTextAtDefault ? "" : p.label, info->units);
+  info->stepCount = p.type == ParamKind::Number ? 0 : static_cast<int32>(p.max - p.min);
+  info->defaultNormalizedValue = p.ToNormalised(p.SnapAndClamp(p.defaultValue));
+  info->flags = (p.flags & ParamFlag::NoAutomation) ? 0 : ParameterInfo::kCanAutomate;
+  if (p.type == ParamKind::Choice) info->flags |= ParameterInfo::kIsList;
+  return kResultTrue;
+}
+
+// The conversions read only what definition fixed, so they take no lock: hosts call them from
+// any thread, their audio thread included.
+tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) {
+  double v;
+  if (!string || !Normalised(valueNormalized, v)) return kInvalidArgument;
+  if (id == kBypassParamId) {
+    Text::Utf8ToUtf16(BypassStep(v) > 0.5 ? "on" : "off", string, 128);
+    return kResultOk;
+  }
+  if (!IsPluginParamId(id)) return kInvalidArgument;
+  Text::Utf8ToUtf16(GetParam(static_cast<int>(id))->ValueToText(v, true, true), string, 128);
+  return kResultOk;
+}
+
+tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) {
+  if (!string || !valueNormalized) return kInvalidArgument;
+  const std::string text = Text::Utf16ToUtf8(string, 128);
+  if (id == kBypassParamId) {
+    if (text == "on" || text == "off")
+      *valueNormalized = text == "on" ? 1.0 : 0.0;
+    else
+      *valueNormalized = BypassStep(std::atof(text.c_str()));
+    return kResultOk;
+  }
+  if (!IsPluginParamId(id)) return kInvalidArgument;
+  const IParam& p = *GetParam(static_cast<int>(id));
+  *valueNormalized = p.ToNormalised(p.SnapAndClamp(p.TextToValue(text.c_str())));
+  return kResultOk;
+}
+
+ParamValue IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
+  double v;
+  if (!Normalised(valueNormalized, v)) v = 0.0;
+  if (id == kBypassParamId) return BypassStep(v);
+  if (!IsPluginParamId(id)) return 0.0;
+  return GetParam(static_cast<int>(id))->FromNormalised(v);
+}
+
+ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+  if (std::isnan(plainValue)) return 0.0;
+  if (id == kBypassParamId) return BypassStep(plainValue);
+  if (!IsPluginParamId(id)) return 0.0;
+  const IParam& p = *GetParam(static_cast<int>(id));
+  return p.ToNormalised(p.SnapAndClamp(plainValue));
+}
+
+ParamValue IPlugVST3::getParamNormalized(ParamID id) {
+  if (id == kBypassParamId) return BypassParamNormalized();
+  if (!IsPluginParamId(id)) return 0.0;
+  return GetParam(static_cast<int>(id))->NormalisedValue();
+}
+
+tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
+  // No lock, and no call back into the host from here: hosts (Ardour among them) call this from
+  // their audio thread while automating. The parameter logic is safe on any thread; the host
+  // notifications of dependent changes wait for the UI timer.
+  DeferredNotificationScope deferred;
+  double v;
+  if (!Normalised(value, v)) return kInvalidArgument;
+  if (id == kBypassParamId) {
+    // The host-side value only: processing follows the bypass when the host sends it to process.
+    SetBypassParamNormalized(v);
+    return kResultOk;
+  }
+  if (!IsPluginParamId(id)) return kInvalidArgument;
+  // The host owns this change: store and apply, but do not report it back to the host.
+  GetParam(static_cast<int>(id))->SetFromNormalised(v);
+  ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, -1);
+  return kResultOk;
+}
+
+tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
+  UiThreadScope ui(UiMutex());
+  if (handler == componentHandler) return kResultOk;
+  if (handler) handler->addRef();
+  if (componentHandler) componentHandler->release();
+  componentHandler = handler;
+  return kResultOk;
+}
+
+IPlugView* IPlugVST3::createView(FIDString) {
+  // No editor view on Linux hosts: they show their generic parameter editor instead.
+  return nullptr;
+}
+
+uint32 IPlugVST3::getProcessContextRequirements() {
+  return IProcessContextRequirements::kNeedTransportState;
+}
+
+void IPlugVST3::InformHostOfParamChange(int index, double normalised) {
+  UiThreadScope ui(UiMutex());
+  if (!componentHandler || index < 0) return;
+  const ParamID id = static_cast<ParamID>(index);
+  componentHandler->beginEdit(id);
+  componentHandler->performEdit(id, normalised);
+  componentHandler->endEdit(id);
+}
+
+}  // namespace iplug

@@ -1,0 +1,122 @@
+#include "vst3/Vst3StateStream.h"
+
+#include <algorithm>
+#include <cstdint>
+
+
+namespace iplug {
+
+using namespace Steinberg;
+
+namespace {
+
+// One write that must arrive whole. A stream that does not report a count is taken at its word.
+bool WriteAll(IBStream& stream, const void* bytes, int32 count) {
+  int32 written = count;
+  const tresult result = stream.write(const_cast<void*>(bytes), count, &written);
+  return result == kResultOk && written == count;
+}
+
+// The stream from where it stands to its end (or to the copy limit), in reads of 128 bytes. A read
+// that reports an error ends the copy and its bytes are dropped, except for the host kind whose
+// streams report errors with good data. Returns the position at which the copy began, or -1 when
+// the stream cannot tell it.
+int64 CopyStream(IBStream& stream, HostKind hostKind, StateBuffer& out) {
+  int64 begin = -1;
+  if (stream.tell(&begin) != kResultOk || begin < 0) begin = -1;
+
+  const bool keepFailedReads = hostKind == vst3state::kHostKeepsFailedReads;
+  uint8_t block[vst3state::kReadBlockSize];
+  while (out.Size() < vst3state::kMaxCopiedBytes) {
+    int32 count = 0;
+    const tresult result = stream.read(block, vst3state::kReadBlockSize, &count);
+    if (count <= 0) break;
+    if (result != kResultOk && !keepFailedReads) break;
+    // A count above the block's size cannot be true: only the block's bytes exist.
+    count = std::min(count, vst3state::kReadBlockSize);
+    if (!out.AppendBytes(block, count)) break;
+  }
+  return begin;
+}
+
+// Reads the bypass word that follows a state ending at `statePos` (counted from `begin`, where the
+// state began in the stream). False when there is no state to follow or the stream reports the
+// read as failed; a read that succeeds without delivering leaves the word at 0.
+bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
+  if (statePos < 0) return false;
+  // A stream that cannot tell its position is taken to hold the state from its start.
+  if (begin < 0) begin = 0;
+  if (begin > INT64_MAX - statePos) return false;
+  stream.seek(begin + statePos, kIBSeekSet, nullptr);
+  word = 0;
+  return stream.read(&word, 4, nullptr) == kResultOk;
+}
+
+// Where a state that begins at 0 ends, without applying it: after the JSON chunk, or after a
+// complete raw parameter block; -1 when the data holds neither.
+int StateEnd(const IPluginBase& plugin, const StateBuffer& buffer) {
+  const StateValues chunk = plugin.ReadStateValues(buffer, 0);
+  if (chunk.isChunk) return chunk.end;
+  for (const auto& v : chunk.values)
+    if (!v) return -1;
+  return plugin.NParams() * 8;
+}
+
+}  // namespace
+
+tresult WriteStateToStream(const IPluginBase& plugin, bool processingBypassed, IBStream* stream) {
+  if (!stream) return kInvalidArgument;
+  StateBuffer buffer(4096);
+  if (!plugin.WriteState(buffer) || buffer.Size() <= 0) return kResultFalse;
+  if (!WriteAll(*stream, buffer.Data(), buffer.Size())) return kResultFalse;
+  const int32 word = processingBypassed ? 1 : 0;
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32>(word) >> (8 * i));
+  if (!WriteAll(*stream, bytes, 4)) return kResultFalse;
+  return kResultOk;
+}
+
+bool RestoreStateFromStream(IPluginBase& plugin, IBStream* stream, const HostParameterSetter& setHostParameter) {
+  if (!stream) return false;
+  StateBuffer buffer(4096);
+  const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
+  // The values are applied and the hooks run here, whatever follows.
+  const int pos = plugin.ReadState(buffer, 0);
+  int32 word = 0;
+  if (!ReadBypassWord(*stream, begin, pos, word)) return false;
+  SyncControllerParameters(plugin, word, setHostParameter);
+  plugin.StateRestored();
+  return true;
+}
+
+tresult SetStateFromStream(IPluginBase& plugin, IBStream* stream, const HostParameterSetter& setHostParameter) {
+  if (!stream) return kInvalidArgument;
+  return RestoreStateFromStream(plugin, stream, setHostParameter) ? kResultOk : kResultFalse;
+}
+
+void SyncControllerParameters(const IPluginBase& plugin, int32 bypassWord, const HostParameterSetter& setHostParameter) {
+  if (!setHostParameter) return;
+  for (int i = 0; i < plugin.NParams(); ++i)
+    setHostParameter(static_cast<uint32>(i), plugin.GetParam(i)->NormalisedValue());
+  // Normalised values live in 0..1; a word other than 0 or 1 (a foreign or damaged state) is held
+  // to that range rather than handed on.
+  const double bypass = bypassWord <= 0 ? 0.0 : 1.0;
+  setHostParameter(kVst3BypassParamId, bypass);
+}
+
+tresult SetComponentStateFromStream(const IPluginBase& plugin, IBStream* stream,
+                                    const HostParameterSetter& setHostParameter) {
+  if (!stream) return kInvalidArgument;
+  StateBuffer buffer(4096);
+  const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
+  int32 word = 0;
+  if (!ReadBypassWord(*stream, begin, StateEnd(plugin, buffer), word)) return kResultFalse;
+  SyncControllerParameters(plugin, word, setHostParameter);
+  return kResultOk;
+}
+
+tresult WriteControllerStateToStream(IBStream* stream) { return stream ? kResultOk : kInvalidArgument; }
+
+tresult ReadControllerStateFromStream(IBStream* stream) { return stream ? kResultOk : kInvalidArgument; }
+
+}  // namespace iplug
