@@ -1,0 +1,97 @@
+#pragma once
+// Host-side recorders for the services an effect reports to and the controller it talks to, for
+// the test host and the unit tests.
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/aax/AAXEffect.h"
+#include "platform/aax/AAXServices.h"
+
+namespace vorlak::aaxhost {
+
+// Collects traces and assertions while it lives, in place of the services installed before it.
+// Reports may come from any thread.
+class RecordingHostServices final : public AAX_IHostServices {
+ public:
+  struct TraceLine {
+    AAX_ETracePriority priority;
+    std::string text;
+  };
+  struct AssertionReport {
+    std::string condition;
+    std::string file;
+    int line;
+  };
+
+  RecordingHostServices() : previous(AAX_SetHostServices(this)) {}
+  ~RecordingHostServices() override { AAX_SetHostServices(previous); }
+  RecordingHostServices(const RecordingHostServices&) = delete;
+  RecordingHostServices& operator=(const RecordingHostServices&) = delete;
+
+  void Trace(AAX_ETracePriority priority, const char* text) override {
+    std::lock_guard lock(mutex);
+    traces.push_back({priority, text ? text : ""});
+  }
+  void Assertion(const char* condition, const char* file, int line) override {
+    std::lock_guard lock(mutex);
+    assertions.push_back({condition ? condition : "", file ? file : "", line});
+  }
+
+  std::vector<TraceLine> Traces() const {
+    std::lock_guard lock(mutex);
+    return traces;
+  }
+  std::vector<AssertionReport> Assertions() const {
+    std::lock_guard lock(mutex);
+    return assertions;
+  }
+  // Just the conditions, in the order reported.
+  std::vector<std::string> AssertedConditions() const {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> conditions;
+    for (const auto& a : assertions) conditions.push_back(a.condition);
+    return conditions;
+  }
+
+ private:
+  AAX_IHostServices* previous;
+  mutable std::mutex mutex;
+  std::vector<TraceLine> traces;
+  std::vector<AssertionReport> assertions;
+};
+
+// A controller with a fixed sample rate that keeps every value the effect set itself, in order.
+class RecordingController final : public AAX_IController {
+ public:
+  explicit RecordingController(double sampleRate = 48000.0) : sampleRate(sampleRate) {}
+
+  AAX_Result GetSampleRate(double* rate) const override {
+    if (rate == nullptr) return AAX_ERROR_NULL_OBJECT;
+    *rate = sampleRate;
+    return AAX_SUCCESS;
+  }
+  AAX_Result ParameterSetByEffect(AAX_CParamID identifier, double normalizedValue) override {
+    std::lock_guard lock(mutex);
+    sets.emplace_back(identifier ? identifier : "", normalizedValue);
+    return AAX_SUCCESS;
+  }
+
+  std::vector<std::pair<std::string, double>> ParameterSets() const {
+    std::lock_guard lock(mutex);
+    return sets;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex);
+    sets.clear();
+  }
+
+ private:
+  double sampleRate;
+  mutable std::mutex mutex;
+  std::vector<std::pair<std::string, double>> sets;
+};
+
+}  // namespace vorlak::aaxhost
