@@ -159,18 +159,17 @@ std::string FormatResults(const std::vector<ContenderResult>& results, double sa
   size_t width = 9;
   for (const auto& r : results) width = std::max(width, r.name.size());
   const int w = static_cast<int>(width);
-  std::snprintf(line, sizeof line, "%-*s %-5s %10s %9s %9s %7s %8s %9s\n", w, "contender", "group", "median", "min", "max",
+  std::snprintf(line, sizeof line, "%-*s %-5s %10s %9s %9s %7s %8s %9s\n", w, "contender", "group", "min", "median", "max",
                 "spread", "%core RT", "out peak");
   s << line;
   std::snprintf(line, sizeof line, "%-*s %-5s %10s %9s %9s %7s %8s %9s\n", w, "", "", "ns/frame", "ns/frame", "ns/frame",
-                "max/min", "(median)", "dBFS");
+                "max/min", "(min)", "dBFS");
   s << line;
   for (const auto& r : results) {
-    const double median = r.Median();
     // Share of one core that real-time playback of this contender takes: ns per frame times frames per second.
-    const double percentRealTime = median * sampleRate * 1e-9 * 100.0;
+    const double percentRealTime = r.Min() * sampleRate * 1e-9 * 100.0;
     std::snprintf(line, sizeof line, "%-*s %-5s %10.2f %9.2f %9.2f %7.3f %7.2f%% %9.2f\n", w, r.name.c_str(),
-                  r.group.c_str(), median, r.Min(), r.Max(), r.Max() / r.Min(), percentRealTime, r.outputPeakDb);
+                  r.group.c_str(), r.Min(), r.Median(), r.Max(), r.Max() / r.Min(), percentRealTime, r.outputPeakDb);
     s << line;
   }
   bool anyDescription = false;
@@ -181,9 +180,8 @@ std::string FormatResults(const std::vector<ContenderResult>& results, double sa
       s << r.name << ": " << r.description << '\n';
     }
 
-  // Ratios within each group. The paired figure divides pass i of a contender by pass i of the peer
-  // (they ran next to each other), so a slow stretch of the machine cancels out; the ratio of medians
-  // uses each side's typical pass.
+  // Ratios within each group. The headline divides pass i of a contender by pass i of the peer (they
+  // ran next to each other), so a slow stretch of the machine cancels out, and takes the median of those.
   std::map<std::string, const ContenderResult*> peers;
   for (const auto& r : results)
     if (r.peer && !peers.count(r.group)) peers[r.group] = &r;
@@ -200,8 +198,8 @@ std::string FormatResults(const std::vector<ContenderResult>& results, double sa
       s << "\nratio to the peer of the same group (below 0.5 means at most half the peer's time):\n";
       header = true;
     }
-    std::snprintf(line, sizeof line, "  %s / %s: %.3f (medians), %.3f (median of paired passes), %.3f (minima)\n",
-                  r.name.c_str(), p.name.c_str(), r.Median() / p.Median(), MedianOf(paired), r.Min() / p.Min());
+    std::snprintf(line, sizeof line, "  %s / %s: %.3f (median of paired passes); %.3f (minima), %.3f (medians)\n",
+                  r.name.c_str(), p.name.c_str(), MedianOf(paired), r.Min() / p.Min(), r.Median() / p.Median());
     s << line;
   }
   return s.str();

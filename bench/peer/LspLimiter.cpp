@@ -129,10 +129,10 @@ std::string ProbeOversampling(const LspLimiterSetup& base, const StereoSignal& s
     const auto& plugin = *std::static_pointer_cast<LadspaPlugin>(contenders[static_cast<size_t>(v)].state);
     std::snprintf(line, sizeof line, "%5d  %-16s %7.0f  %8.2f %8.2f %8.2f %8.2f  %10.2f\n", v,
                   LspOversamplingName(v).c_str(), plugin.Get("latency"), gains[0], gains[1], gains[2], gains[3],
-                  results[static_cast<size_t>(v)].Median());
+                  results[static_cast<size_t>(v)].Min());
     s << line;
   }
-  s << "gains in dB of a -20 dBFS sine at threshold 0 dB; ns/frame is the median of " << options.passes
+  s << "gains in dB of a -20 dBFS sine at threshold 0 dB; ns/frame is the minimum of " << options.passes
     << " passes at the benchmark's settings\n";
   return s.str();
 }

@@ -3,11 +3,12 @@
 // prints nanoseconds per stereo frame. Our own chain joins as a second contender of each group in
 // AddOwnChain(); the harness then also prints its time as a ratio to the peer's, measured in the same run.
 //
-// The headline figure is the median over interleaved passes: thread CPU time already leaves out time
-// spent descheduled, and what noise remains on a busy machine (shared caches, sibling cores, clock
-// changes) comes in bursts that a median ignores while a mean would not. The minimum is printed as well:
-// on a quiet machine it approaches the code's own cost, but on a loaded one it rewards whichever contender
-// happened to meet a quiet moment, so it is not used for the ratio's headline.
+// Which statistic: thread CPU time already leaves out time spent descheduled, and what noise remains on
+// a busy machine (caches shared with other work, a busy sibling core, clock changes) only ever adds time.
+// So a contender's own cost is its minimum over the passes, the figure that moves least from run to run
+// under load. The ratio to the peer is the median over passes of (our pass / the peer's pass next to it):
+// both ran back to back under the same load, so a slow stretch cancels, and the median ignores the odd
+// pair where only one side was disturbed. Medians and the ratio of minima are printed as cross-checks.
 
 #include <sched.h>
 #include <sys/utsname.h>
