@@ -1,12 +1,12 @@
 // The peer plug-in: LSP Limiter Stereo from Debian's lsp-plugins-ladspa, used as a black box.
 //
 // Its "Oversampling" control port is an integer 0..20 and LADSPA carries no names for the values. The
-// limiter's documented mode list has 21 entries in this order: None, then Half x2, x3, x4, x6, x8, then
+// limiter's user documentation lists 21 modes in this order: None, then Half x2, x3, x4, x6, x8, then
 // Full x2, x3, x4, x6, x8, each as a 16-bit and a 24-bit variant (16 before 24). Counting that list from 0
 // gives Full x4/24 bit = 16 and Full x8/24 bit = 20, and the port's range 0..20 has exactly 21 values.
 // ProbeOversampling() checks that order on the plug-in itself (see README.md beside this file):
-//   - values 11..20 low-pass the audio path near Nyquist (the audio itself is resampled: "Full"),
-//     values 1..10 leave it untouched (only the gain path is oversampled: "Half");
+//   - values 11..20 cut a 23 kHz tone by about 40-53 dB, the anti-aliasing filter of resampling the audio
+//     itself ("Full"); values 1..10 pass it within 3 dB, so they do not resample the audio ("Half");
 //   - within each pair the even value has the flatter passband and 2 samples more latency (a longer
 //     filter: 24 bit), the odd one the shorter filter (16 bit);
 //   - CPU time grows along x2, x3, x4, x6, x8 inside each half, and Full costs more than Half.
