@@ -10,6 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   nodejs chromium
   ardour sox
+  ladspa-sdk lsp-plugins-ladspa
 )
 missing=()
 for p in "${packages[@]}"; do
