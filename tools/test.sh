@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, module, page and real-host tests on the release build, the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency stress test under
-# ThreadSanitizer, and the fuzz targets briefly on their seed corpus.
+# ThreadSanitizer, and the fuzz targets briefly on their seed corpus. The configurations are the
+# presets of CMakePresets.json; warnings are errors in all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -9,23 +10,21 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== release build: all tests"
 tools/build.sh
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+ctest --preset release -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAK_SANITIZE=ON -DVORLAK_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L unit
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
 
 echo "== ThreadSanitizer: concurrency stress"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAK_TSAN=ON -DVORLAK_BENCH=OFF -DVORLAK_PAGE=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target vorlak_stress_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure --no-tests=error -L stress
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan
 
 echo "== Fuzz targets (libFuzzer, Clang 14), briefly, from the committed seed corpus"
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAK_FUZZ=ON \
-  -DVORLAK_SANITIZE=ON -DVORLAK_PAGE=OFF -DVORLAK_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target vorlak_fuzz_read_state vorlak_fuzz_vst3_set_state
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
 for target in read_state vst3_set_state; do
   # A scratch corpus first, so the committed seeds are never rewritten.
   mkdir -p "build-fuzz/corpus-$target"

@@ -13,9 +13,13 @@ var kMsgTagSaveUserPreset = 102;
 var kMsgTagSetUiMode = 999;
 var kMsgTagResizeEditor = -99;
 
-var kMeterTagInput = 1;
-var kMeterTagOutput = 2;
+var kMeterTagInputLevel = 1;
+var kMeterTagOutputLevel = 2;
 var kMeterTagGainReduction = 3;
+
+var kUiModeFollowSystem = 0;
+var kUiModeLight = 1;
+var kUiModeDark = 2;
 
 document.plugInfo = { dark: 0 };
 
@@ -118,9 +122,9 @@ function handleUIModeChange(mode) {
   if (typeof mode !== 'number' && !(typeof mode === 'string' && mode.trim() !== '')) return;
   var theme;
   switch (Number(mode)) {
-    case 1: theme = 'light'; break;
-    case 2: theme = 'dark'; break;
-    case 0: theme = vkDarkScheme.matches ? 'dark' : 'light'; break;
+    case kUiModeLight: theme = 'light'; break;
+    case kUiModeDark: theme = 'dark'; break;
+    case kUiModeFollowSystem: theme = vkDarkScheme.matches ? 'dark' : 'light'; break;
     default: return;
   }
   document.documentElement.setAttribute('data-bs-theme', theme);
@@ -182,7 +186,7 @@ window.addEventListener('ControlSetup', function () {
     });
   });
 
-  var meterTags = { gr: kMeterTagGainReduction, in: kMeterTagInput, out: kMeterTagOutput };
+  var meterTags = { gr: kMeterTagGainReduction, in: kMeterTagInputLevel, out: kMeterTagOutputLevel };
   document.querySelectorAll('input[name="meter"]').forEach(function (input) {
     input.addEventListener('click', function () {
       var meter = GetControlById('vumeter');

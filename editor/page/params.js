@@ -59,8 +59,11 @@ function SCVFD(ctrlTag, value) {
   window.dispatchEvent(new CustomEvent('ControlChange', { detail: { tag: ctrlTag, value: value } }));
 }
 
+// The message tag of a parameter description.
+var kMsgTagParameterDescription = -1;
+
 function SCMFD(ctrlTag, msgTag, msgSize, msg) {
-  if (msgTag != -1) return;
+  if (msgTag != kMsgTagParameterDescription) return;
   SetupControls();
   var description;
   try {
