@@ -75,7 +75,8 @@ VORLAK_LOOP_API bool KillTimer(HWND hwnd, UINT_PTR idEvent);
 // Retrieval order as on Windows: posted messages (first in, first out), then WM_QUIT, then the most
 // overdue timer. A non-null `filter` retrieves only that window's messages and timers (and WM_QUIT).
 VORLAK_LOOP_API bool PeekMessage(MSG* msg, HWND filter, UINT removeFlag);
-// Blocks until a message is retrieved. Returns 0 for WM_QUIT, otherwise 1.
+// Blocks until a message is retrieved. Returns 0 for WM_QUIT, -1 for a filter window that is not
+// the calling thread's, otherwise 1.
 VORLAK_LOOP_API int GetMessage(MSG* msg, HWND filter);
 // Calls the window procedure or timer procedure for `msg` on the calling thread; does nothing for
 // thread messages, destroyed windows and killed timers.

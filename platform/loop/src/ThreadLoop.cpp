@@ -51,6 +51,7 @@ struct ThreadHolder {
   std::shared_ptr<ThreadLoop> loop;
   ~ThreadHolder() {
     if (loop) Retire(loop);
+    loop.reset();
   }
 };
 

@@ -154,6 +154,8 @@ int GetMessage(MSG* msg, HWND filter) {
   if (!msg) return -1;
   Lock lk(S().mutex);
   ThreadLoop& me = Current(lk);
+  // Waiting for a window that is not this thread's would never end.
+  if (filter && !OwnWindow(lk, filter)) return -1;
   Sleep(
       lk, me, std::nullopt, [&](Clock::time_point now) { return WinReady(me, filter, now); },
       [&] { return WinNextDue(me, filter); });

@@ -121,12 +121,12 @@ TEST_F(CFRunLoopTest, PeriodIsNeverShortenedOverManyFirings) {
 }
 
 TEST_F(CFRunLoopTest, LateTimerFiresOnceAndKeepsItsSchedule) {
-  // Slots at 0.5 s, 1.0 s, 1.5 s...: after a stall to 1.2 s the missed ones count once, and the next
-  // firing waits for 1.5 s, well after the short run below has ended.
+  // Slots at 1 s, 2 s, 3 s...: after a stall to 2.3 s the missed ones count once, and the next
+  // firing waits for 3 s, well after the short run below has ended.
   TimerLog log;
-  CFRunLoopTimerRef timer = log.Make(0.5);
+  CFRunLoopTimerRef timer = log.Make(1.0);
   CFRunLoopAddTimer(CFRunLoopGetMain(), timer);
-  std::this_thread::sleep_for(1200ms);
+  std::this_thread::sleep_for(2300ms);
   EXPECT_EQ(CFRunLoopRunInMode(0.1, false), kCFRunLoopRunTimedOut);
   EXPECT_EQ(log.fired, 1);
   Drop(timer);

@@ -272,6 +272,8 @@ TEST_F(WinLoopTest, TimersAndWindowsOfAnotherThreadAreNotOursToChange) {
   EXPECT_EQ(SetTimer(hwnd, 2, 10, nullptr), 0u);
   EXPECT_FALSE(KillTimer(hwnd, 1));
   EXPECT_FALSE(DestroyWindow(hwnd));
+  MSG msg;
+  EXPECT_EQ(GetMessage(&msg, hwnd), -1) << "would wait for another thread's window forever";
   EXPECT_TRUE(IsWindow(hwnd));
   EXPECT_EQ(GetWindowUserData(hwnd), &recorder);
   // Pumping here never runs the other thread's timer.
@@ -493,6 +495,11 @@ TEST_F(WinLoopTest, CallsOnMissingHandlesFailQuietly) {
       {"KillTimer", [&] { return KillTimer(bogus, 1); }},
       {"KillTimer unknown thread timer", [] { return KillTimer(nullptr, 0x42); }},
       {"PeekMessage(null)", [] { return PeekMessage(nullptr, nullptr, PM_REMOVE); }},
+      {"GetMessage(null)", [] { return GetMessage(nullptr, nullptr) != -1; }},
+      {"GetMessage for a missing window", [&] {
+         MSG msg;
+         return GetMessage(&msg, bogus) != -1;
+       }},
       {"DispatchMessage(null)", [] { return DispatchMessage(nullptr) != 0; }},
   };
   for (const auto& c : cases) EXPECT_FALSE(c.call()) << c.name;
