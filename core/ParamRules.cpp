@@ -25,16 +25,16 @@ static_assert(kNumParams <= 32, "the hand-over keeps one bit per parameter");
 
 }  // namespace
 
-bool VorlakK52::DspSafeHere() const { return OnAudioThread() || !IsProcessingActive(); }
-
 void VorlakK52::ApplyParamChange(int paramIdx, ParamChangeSource, int) {
   if (paramIdx < 0 || paramIdx >= kNumParams) return;
 
-  // The DSP objects belong to the audio thread while blocks may be running.
+  // The DSP objects belong to the audio thread while the component is active: other threads hand
+  // the change over to the next block. Outside that span it applies at once (also for a host that
+  // processes while inactive, whose blocks leave the DSP objects alone).
   if (kDspParams & Bit(paramIdx)) {
-    if (DspSafeHere()) {
+    if (OnAudioThread() && IsActive()) {
       ApplyDspSide(paramIdx);
-    } else {
+    } else if (!ApplyNowIfInactive([&] { ApplyDspSide(paramIdx); })) {
       pendingDspChanges.fetch_or(Bit(paramIdx), std::memory_order_acq_rel);
     }
   }

@@ -66,7 +66,7 @@ class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel {
   // be in progress; other threads leave a bit in pendingDspChanges for the next block.
   void ApplyDspSide(int paramIdx);
   void ApplyPendingDspChanges();
-  bool DspSafeHere() const;
+  void ApplyHandedOverChanges() override { ApplyPendingDspChanges(); }
   // The oversampling factor's exponent for the current choice at `rate`.
   int OversamplingExponent(int rate) const;
 

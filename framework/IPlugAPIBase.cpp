@@ -22,10 +22,17 @@ IPlugAPIBase::IPlugAPIBase(const PluginConfig& configIn, int periodMs)
 IPlugAPIBase::~IPlugAPIBase() { StopTimer(); }
 
 void IPlugAPIBase::StartTimer() {
-  if (!timer.Running()) timer.Start(timerPeriodMs, [this] { Tick(); });
+  if (!timer) timer = Timer::Create(timerPeriodMs, [this] { Tick(); });
 }
 
-void IPlugAPIBase::StopTimer() { timer.Stop(); }
+void IPlugAPIBase::ReplaceTimer(std::unique_ptr<Timer> replacement) {
+  StopTimer();
+  timer = std::move(replacement);
+}
+
+void IPlugAPIBase::StopTimer() {
+  if (timer) timer->Stop();
+}
 
 void IPlugAPIBase::Tick() {
   UiThreadScope ui(uiMutex);
@@ -35,18 +42,24 @@ void IPlugAPIBase::Tick() {
 
 void IPlugAPIBase::DeliverQueuedHostNotifications() {
   UiThreadScope ui(uiMutex);
+  // The audio thread may be emitting the queue as outputs of a processing call right now: it will
+  // have delivered everything, or the next tick does.
+  if (consumerBusy.test_and_set(std::memory_order_acquire)) return;
   hostNotifications.Drain([this](int index, double normalised) { InformHostOfParamChange(index, normalised); });
   if (hostNotifications.TakeOverflow()) {
     // Some notifications were lost while the ring was full: the current values tell the host all.
     for (int i = 0; i < NParams(); ++i) InformHostOfParamChange(i, GetParam(i)->NormalisedValue());
   }
+  consumerBusy.clear(std::memory_order_release);
 }
 
 void IPlugAPIBase::SetNormalizedAndNotify(int index, double normalised) {
   IParam* param = GetParam(index);
   if (!param) return;
   param->SetFromNormalised(normalised);
-  if (OnAudioThread() || tlsDeferNotifications) {
+  if (OnAudioThread()) {
+    if (!EmitAudioThreadParamChange(index, normalised)) hostNotifications.Push(index, normalised);
+  } else if (tlsDeferNotifications) {
     hostNotifications.Push(index, normalised);
   } else {
     InformHostOfParamChange(index, normalised);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "framework/IPluginBase.h"
@@ -15,7 +17,7 @@ class IPlugAPIBase : public IPluginBase {
   ~IPlugAPIBase() override;
 
   // Called on the UI thread every timer period, from the moment the object is complete (StartTimer)
-  // until StopTimer.
+  // until StopTimer, whenever the host runs the UI thread's loop.
   virtual void PeriodicUpdate() {}
 
   // Sets a parameter from a normalised value as if the user moved it: stores, tells the host, then
@@ -30,10 +32,15 @@ class IPlugAPIBase : public IPluginBase {
   }
 
   int TimerPeriodMs() const { return timerPeriodMs; }
-  // The object is complete: start ticking. Called once by the most-derived constructor.
+  // The object is complete: start ticking on the calling thread's loop, the UI thread's. Called once
+  // by the most-derived constructor.
   void StartTimer();
+  // Ticks from now on come from `timer` instead (a host's own run loop, say).
+  void ReplaceTimer(std::unique_ptr<Timer> timer);
   // Stops the timer and waits for a tick in progress; called before the object is destroyed.
   void StopTimer();
+  // One timer period's work: queued host notifications, then the periodic update. On the UI thread.
+  void Tick();
 
   // Main-thread entry points hold this while they run; the UI timer holds it for each tick.
   std::recursive_mutex& UiMutex() { return uiMutex; }
@@ -61,21 +68,35 @@ class IPlugAPIBase : public IPluginBase {
   };
   static bool OnAudioThread();
 
-  // Delivers notifications queued on the audio thread. Runs on each timer tick; exposed for tests
-  // and for wrappers that want to flush before answering the host.
+  // Delivers the queued host notifications on the UI thread. Runs on each tick; exposed for tests.
   void DeliverQueuedHostNotifications();
 
  protected:
   // Tells the host a parameter's new normalised value. Runs on the UI thread.
   virtual void InformHostOfParamChange(int /*index*/, double /*normalised*/) {}
+  // Tells the host of a change made on the audio thread within the processing call in progress (as
+  // an output of that call). False when the format or the host offers no such way; the change then
+  // waits in the queue for the UI thread.
+  virtual bool EmitAudioThreadParamChange(int /*index*/, double /*normalised*/) { return false; }
+  // On the audio thread, inside a processing call that can carry changes out: hands the queued
+  // notifications to `emit` instead of to the UI thread. Skipped, never waited for, while the UI
+  // thread is delivering.
+  template <typename Emit>
+  void EmitQueuedHostNotifications(Emit&& emit) {
+    if (consumerBusy.test_and_set(std::memory_order_acquire)) return;
+    hostNotifications.Drain(emit);
+    if (hostNotifications.TakeOverflow())
+      for (int i = 0; i < NParams(); ++i) emit(i, GetParam(i)->NormalisedValue());
+    consumerBusy.clear(std::memory_order_release);
+  }
 
  private:
-  void Tick();
-
   int timerPeriodMs;
   std::recursive_mutex uiMutex;
   ParamNotificationQueue hostNotifications;
-  Timer timer;
+  // The queue has one consumer at a time: the UI thread's tick or the audio thread's process call.
+  std::atomic_flag consumerBusy;
+  std::unique_ptr<Timer> timer;
 };
 
 using UiThreadScope = std::lock_guard<std::recursive_mutex>;

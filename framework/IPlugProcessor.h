@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 namespace iplug {
 
@@ -23,12 +24,44 @@ class IPlugProcessor {
     return connectedChannels[direction ? 1 : 0].load(std::memory_order_acquire);
   }
   std::atomic<int> tailLength{0};
-  // True between the host's activation and deactivation of processing: blocks may be running on
-  // the audio thread.
-  bool IsProcessingActive() const { return processingActive.load(std::memory_order_acquire); }
+
+  // True from the host's activation to its deactivation: blocks may run on the audio thread at any
+  // moment, so the DSP objects belong to it and settings from other threads go through the
+  // hand-over to the next block.
+  bool IsActive() const { return active.load(std::memory_order_acquire); }
+  // Outside that span: runs `apply` at once, one thread at a time, and returns true. Inside it:
+  // returns false without running anything, and the caller hands the change over.
+  template <typename F>
+  bool ApplyNowIfInactive(F&& apply) {
+    std::lock_guard<std::mutex> lock(dspMutex);
+    if (active.load(std::memory_order_relaxed)) return false;
+    apply();
+    return true;
+  }
+  // Settings handed over during the active span that no block has taken yet; the wrapper applies
+  // them when the span ends.
+  virtual void ApplyHandedOverChanges() {}
 
  protected:
-  void SetProcessingActive(bool active) { processingActive.store(active, std::memory_order_release); }
+  // The format wrapper's activation. Deactivation applies what was handed over and then runs
+  // `whileInactive` (a preparation, say) before any other thread may apply settings.
+  void Activate() {
+    std::lock_guard<std::mutex> lock(dspMutex);
+    active.store(true, std::memory_order_release);
+  }
+  template <typename F>
+  void Deactivate(F&& whileInactive) {
+    std::lock_guard<std::mutex> lock(dspMutex);
+    active.store(false, std::memory_order_release);
+    ApplyHandedOverChanges();
+    whileInactive();
+  }
+  // Runs `f` while no other thread applies settings (the component must be inactive).
+  template <typename F>
+  void WhileInactive(F&& f) {
+    std::lock_guard<std::mutex> lock(dspMutex);
+    f();
+  }
   void SetSampleRate(double rate) { sampleRate.store(rate, std::memory_order_release); }
   void SetBlockSize(int size) { blockSize.store(size, std::memory_order_release); }
   void SetTransportPlaying(bool playing) { transportPlaying.store(playing, std::memory_order_release); }
@@ -41,7 +74,8 @@ class IPlugProcessor {
   std::atomic<int> blockSize{0};
   std::atomic<bool> transportPlaying{false};
   std::atomic<int> connectedChannels[2] = {0, 0};
-  std::atomic<bool> processingActive{false};
+  std::atomic<bool> active{false};
+  std::mutex dspMutex;
 };
 
 }  // namespace iplug

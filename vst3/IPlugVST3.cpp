@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/vst3/Strings.h"
+#include "platform/vst3/IRunLoop.h"
+#include "vst3/HostRunLoopTimer.h"
 #include "vst3/Vst3StateStream.h"
 
 namespace iplug {
@@ -87,6 +89,14 @@ tresult IPlugVST3::initialize(FUnknown* context) {
     }
     if (GetHostKind() == HostKind::Unidentified) IdentifyHost(hostName.c_str(), 0);
   }
+  // A host that offers its own run loop (Linux hosts) serves the UI timer from it: that is the loop
+  // its UI thread runs, where the platform's loop may never run.
+  void* loop = nullptr;
+  if (context->queryInterface(Linux::IRunLoop::iid.Raw(), &loop) == kResultOk && loop) {
+    auto* runLoop = static_cast<Linux::IRunLoop*>(loop);
+    if (auto timer = HostRunLoopTimer::Create(runLoop, TimerPeriodMs(), [this] { Tick(); })) ReplaceTimer(std::move(timer));
+    runLoop->release();
+  }
   initialized = true;
   NotifyAllParamsChanged(ParamChangeSource::Initial);
   return kResultOk;
@@ -98,8 +108,7 @@ tresult IPlugVST3::terminate() {
   if (!initialized) return kResultFalse;
   ReleaseHostObjects();
   processing.store(false);
-  SetProcessingActive(false);
-  active.store(false);
+  if (IsActive()) Deactivate([] {});
   initialized = false;
   return kResultOk;
 }
@@ -144,12 +153,15 @@ tresult IPlugVST3::setActive(TBool state) {
   UiThreadScope ui(UiMutex());
   const bool on = state != 0;
   // Hosts deactivate instances they never activated (Ardour, while scanning): say no, change nothing.
-  if (active.load() == on) return kResultFalse;
-  active.store(on);
-  // Deactivation ends processing too, for hosts that skip setProcessing(false).
-  if (!on && processing.exchange(false)) {
-    SetProcessingActive(false);
-    PrepareProcessing();
+  if (IsActive() == on) return kResultFalse;
+  if (on) {
+    Activate();
+  } else {
+    // Deactivation ends processing too, for hosts that skip setProcessing(false).
+    const bool wasProcessing = processing.exchange(false);
+    Deactivate([&] {
+      if (wasProcessing) PrepareProcessing();
+    });
   }
   return kResultOk;
 }

@@ -111,11 +111,14 @@ class IPlugVST3 : public IPlugAPIBase,
 
  protected:
   void InformHostOfParamChange(int index, double normalised) override;
+  bool EmitAudioThreadParamChange(int index, double normalised) override;
 
  private:
   bool IsPluginParamId(Steinberg::Vst::ParamID id) const { return id < static_cast<Steinberg::Vst::ParamID>(NParams()); }
   bool AcceptsArrangement(int inputChannels, int outputChannels) const;
   void ApplyHostParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+  // Adds a point for `id` to the processing call's output changes; false when the host gave none.
+  bool AddOutputChange(Steinberg::Vst::ParamID id, double normalised);
   // One host block, 32- or 64-bit samples, through the chain's double buffers.
   template <typename Sample>
   void ProcessBuffers(Steinberg::Vst::ProcessData& data);
@@ -134,11 +137,12 @@ class IPlugVST3 : public IPlugAPIBase,
   // and activation from its process callback), so it is atomic rather than locked.
   std::atomic<Steinberg::Vst::SpeakerArrangement> busArrangement[2];
   std::atomic<bool> busActive[2];
-  std::atomic<bool> active{false};
   std::atomic<bool> processing{false};
   std::atomic<bool> processingBypassed{false};
   std::atomic<double> bypassParamValue{0.0};
   std::atomic<Steinberg::int32> processSampleSize{Steinberg::Vst::kSample32};
+  // The output changes of the processing call in progress (audio thread only).
+  Steinberg::Vst::IParameterChanges* outputChanges = nullptr;
 
   // The chain runs in place on these double buffers, whatever the host's sample size; sized by
   // setupProcessing for the host's largest block.

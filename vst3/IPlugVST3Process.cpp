@@ -55,7 +55,7 @@ uint32 IPlugVST3::getTailSamples() {
 tresult IPlugVST3::setupProcessing(ProcessSetup* setup) {
   UiThreadScope ui(UiMutex());
   if (!setup) return kInvalidArgument;
-  if (active.load()) return kResultFalse;  // only while inactive
+  if (IsActive()) return kResultFalse;  // only while inactive
   if (canProcessSampleSize(setup->symbolicSampleSize) != kResultTrue) return kInvalidArgument;
   if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 || setup->maxSamplesPerBlock <= 0)
     return kInvalidArgument;
@@ -65,16 +65,16 @@ tresult IPlugVST3::setupProcessing(ProcessSetup* setup) {
   // The chain's working buffers: sized here, on the main thread, never on the audio thread.
   workFrames = static_cast<size_t>(setup->maxSamplesPerBlock);
   for (auto& buffer : workBuffers) buffer.assign(workFrames, 0.0);
-  PrepareProcessing();
+  WhileInactive([this] { PrepareProcessing(); });
   return kResultOk;
 }
 
 tresult IPlugVST3::setProcessing(TBool state) {
-  // No UI lock: hosts may switch processing from their audio thread.
-  if (!active.load()) return kResultFalse;
+  // No UI lock: hosts may switch processing from their audio thread. Either way no block runs
+  // meanwhile, so the preparation may touch the DSP objects.
+  if (!IsActive()) return kResultFalse;
   const bool on = state != 0;
   const bool was = processing.exchange(on);
-  SetProcessingActive(on);
   if (was && !on) PrepareProcessing();
   return kResultOk;
 }
@@ -131,7 +131,9 @@ void IPlugVST3::ProcessBuffers(ProcessData& data) {
 
   auto inputPresent = [&](int32 c) { return c < inChannels && inBuffers[c] != nullptr; };
 
-  const bool bypass = ProcessingBypassed();
+  // Outside the active span the DSP objects are not the audio thread's: a host that processes
+  // anyway hears its input unchanged.
+  const bool bypass = ProcessingBypassed() || !IsActive();
   const int32 capacity = static_cast<int32>(workFrames);
   uint64 silence = 0;
   for (int32 offset = 0; offset < frames;) {
@@ -167,9 +169,40 @@ void IPlugVST3::ProcessBuffers(ProcessData& data) {
   out.silenceFlags = silence;
 }
 
+bool IPlugVST3::AddOutputChange(ParamID id, double normalised) {
+  if (!outputChanges) return false;
+  int32 queueIndex = 0;
+  IParamValueQueue* queue = outputChanges->addParameterData(&id, &queueIndex);
+  if (!queue) return false;
+  int32 pointIndex = 0;
+  return queue->addPoint(0, normalised, &pointIndex) == kResultOk;
+}
+
+bool IPlugVST3::EmitAudioThreadParamChange(int index, double normalised) {
+  return index >= 0 && AddOutputChange(static_cast<ParamID>(index), normalised);
+}
+
+namespace {
+
+// Clears the output changes pointer when the processing call ends, however it ends.
+struct OutputChangesScope {
+  Steinberg::Vst::IParameterChanges*& slot;
+  OutputChangesScope(Steinberg::Vst::IParameterChanges*& s, Steinberg::Vst::IParameterChanges* changes) : slot(s) {
+    slot = changes;
+  }
+  ~OutputChangesScope() { slot = nullptr; }
+};
+
+}  // namespace
+
 tresult IPlugVST3::process(ProcessData* data) {
   if (!data) return kInvalidArgument;
   AudioThreadScope audioThread;
+  // Changes the plug-in makes here reach the host as outputs of this call; so do the ones that
+  // waited since earlier calls, first, to keep their order.
+  OutputChangesScope outputs(outputChanges, data->outputParameterChanges);
+  if (outputChanges)
+    EmitQueuedHostNotifications([this](int index, double normalised) { AddOutputChange(static_cast<ParamID>(index), normalised); });
   ApplyHostParameterChanges(data->inputParameterChanges);
   if (data->processContext)
     SetTransportPlaying((data->processContext->state & ProcessContext::kPlaying) != 0);
