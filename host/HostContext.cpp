@@ -49,6 +49,7 @@ tresult ComponentHandler::queryInterface(const TUID iid, void** obj) {
 }
 
 void ComponentHandler::Add(Record r) {
+  r.thread = std::this_thread::get_id();
   std::lock_guard<std::mutex> guard(lock);
   records.push_back(r);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/ComPtr.h"
@@ -56,6 +57,7 @@ class ComponentHandler final : public Steinberg::Vst::IComponentHandler, public 
     Call call;
     Steinberg::Vst::ParamID id;  // the flags for RestartComponent
     double value;
+    std::thread::id thread;  // the thread the plug-in called from
   };
 
   static ComPtr<ComponentHandler> Make();
@@ -68,7 +70,8 @@ class ComponentHandler final : public Steinberg::Vst::IComponentHandler, public 
   Steinberg::tresult endEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult restartComponent(Steinberg::int32 flags) override;
 
-  // The calls seen so far, in order (plug-ins may call from a timer thread).
+  // The calls seen so far, in order, with the thread each came on (a host checks that it is its
+  // UI thread).
   std::vector<Record> Records() const;
 
  private:

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host/ParameterChanges.h"
 #include "host/Session.h"
+#include "platform/loop/LoopPump.h"
 #include "platform/vst3/IVorlakExtensions.h"
 
 namespace vorlak::host {
@@ -147,6 +150,10 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   Levels inLevels, outLevels;
   double deepestReductionDb = 0.0;
+  // What the plug-in changes by itself (automatic gain, automatic gain reduction) comes back as
+  // outputs of each processing call.
+  ParameterChanges outputChanges;
+  size_t reportedChanges = 0;
   sf_count_t position = 0;
   for (;;) {
     const sf_count_t got = sf_readf_double(input.file, interleaved.data(), block);
@@ -168,10 +175,15 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
     data.inputs = &inBus;
     data.outputs = &outBus;
     data.processContext = &context;
+    outputChanges.Clear();
+    data.outputParameterChanges = &outputChanges;
     if (plugin.Processor()->process(&data) != kResultOk) {
       err << "process failed at frame " << position << "\n";
       return 1;
     }
+    reportedChanges += outputChanges.PointCount();
+    // This thread is the plug-in's UI thread: its timer and notifications run when the loop runs.
+    vorlak::loop::PumpUntil([] { return false; }, std::chrono::milliseconds(0));
     for (int k = 0; k < n; ++k)
       for (int c = 0; c < channels; ++c) {
         const double v = result[static_cast<size_t>(c)][static_cast<size_t>(k)];
@@ -198,6 +210,7 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
   out << line;
   std::snprintf(line, sizeof line, "  deepest gain reduction: %.2f dB\n", deepestReductionDb);
   out << line;
+  if (reportedChanges > 0) out << "  parameter changes reported by the plug-in: " << reportedChanges << "\n";
   out << "  written to " << outPath << "\n";
   return 0;
 }
