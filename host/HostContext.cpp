@@ -55,22 +55,22 @@ void ComponentHandler::Add(Record r) {
 }
 
 tresult ComponentHandler::beginEdit(Vst::ParamID id) {
-  Add({Call::BeginEdit, id, 0.0});
+  Add({Call::BeginEdit, id, 0.0, {}});
   return kResultOk;
 }
 
 tresult ComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValue value) {
-  Add({Call::PerformEdit, id, value});
+  Add({Call::PerformEdit, id, value, {}});
   return kResultOk;
 }
 
 tresult ComponentHandler::endEdit(Vst::ParamID id) {
-  Add({Call::EndEdit, id, 0.0});
+  Add({Call::EndEdit, id, 0.0, {}});
   return kResultOk;
 }
 
 tresult ComponentHandler::restartComponent(int32 flags) {
-  Add({Call::RestartComponent, static_cast<Vst::ParamID>(flags), 0.0});
+  Add({Call::RestartComponent, static_cast<Vst::ParamID>(flags), 0.0, {}});
   return kResultOk;
 }
 
