@@ -5,6 +5,11 @@
 
 namespace iplug {
 
+// The sample rates the framework's processors are set up for: the lowest rate of practice (the
+// analog stage's filters are designed for corners far below it) up to 768 kHz.
+inline constexpr double kLowestSampleRate = 8000.0;
+inline constexpr double kHighestSampleRate = 768000.0;
+
 // The processor values the audio chain reads.
 class IPlugProcessor {
  public:

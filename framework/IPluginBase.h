@@ -20,10 +20,13 @@ namespace iplug {
 struct StateValues {
   // The data held the plug-in's own chunk format rather than a raw parameter block.
   bool isChunk = false;
-  // Position after the chunk; -1 when the data is no chunk.
+  // Position after the state when it was read whole (a chunk that is complete and parses, or a
+  // raw block with every value); -1 otherwise. Only a whole state is ever applied.
   int end = -1;
   // One entry per parameter; empty where the state gives the parameter nothing.
   std::vector<std::optional<double>> values;
+
+  bool Whole() const { return end >= 0; }
 };
 
 // Configuration, preset bank and state hooks.
@@ -44,11 +47,16 @@ class IPluginBase : public IEditorDelegate {
   virtual void PresetRecalled() {}
   virtual void PresetFileLoaded() {}
 
-  // Raw parameter block: one little-endian double per parameter, in index order.
+  // Raw parameter block: one little-endian double per parameter, in index order. Reading applies
+  // a complete block, or nothing and returns -1.
   bool WriteParamValues(StateBuffer& out) const;
   int ReadParamValues(const StateBuffer& in, int startPos);
-  // The values of a raw block at `startPos`, for as far as the data goes.
+  // The values of a raw block at `startPos`, for as far as the data goes (whole only when every
+  // value is there).
   StateValues ReadParamBlockValues(const StateBuffer& in, int startPos) const;
+  // Stores every value a whole state gives, then runs every parameter's hooks with source Recall.
+  // Returns the state's end, or -1 (and changes nothing) for a state that is not whole.
+  int ApplyStateValues(const StateValues& state);
   // Stores a value read from a state (snapped where the parameter snaps, clamped) with one atomic
   // exchange. A NaN has no place in any range: the parameter keeps its value.
   static void StoreStateValue(IParam& param, double v);

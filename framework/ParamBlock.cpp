@@ -27,21 +27,7 @@ void IPluginBase::StoreStateValue(IParam& param, double v) {
 }
 
 int IPluginBase::ReadParamValues(const StateBuffer& in, int startPos) {
-  int pos = startPos;
-  if (pos >= 0) {
-    for (int i = 0; i < NParams(); ++i) {
-      double v = 0.0;
-      const int next = in.Read(v, pos);
-      if (next < 0) {
-        pos = -1;
-        break;
-      }
-      StoreStateValue(*GetParam(i), v);
-      pos = next;
-    }
-  }
-  NotifyAllParamsChanged(ParamChangeSource::Recall);
-  return pos;
+  return ApplyStateValues(ReadParamBlockValues(in, startPos));
 }
 
 StateValues IPluginBase::ReadParamBlockValues(const StateBuffer& in, int startPos) const {
@@ -53,7 +39,21 @@ StateValues IPluginBase::ReadParamBlockValues(const StateBuffer& in, int startPo
     pos = in.Read(v, pos);
     if (pos >= 0) result.values[i] = v;
   }
+  // A block that ends early is no block: it came from a state cut short.
+  result.end = pos;
   return result;
+}
+
+int IPluginBase::ApplyStateValues(const StateValues& state) {
+  if (!state.Whole()) return -1;
+  // Every value is stored before the first hook runs: a hook may move other parameters, and later
+  // hooks must see that.
+  for (int i = 0; i < NParams() && i < static_cast<int>(state.values.size()); ++i) {
+    const auto& v = state.values[static_cast<size_t>(i)];
+    if (v) StoreStateValue(*GetParam(i), *v);
+  }
+  NotifyAllParamsChanged(ParamChangeSource::Recall);
+  return state.end;
 }
 
 bool IPluginBase::StateEquals(const uint8_t* bytes, int count, int startPos) const {

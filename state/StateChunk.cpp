@@ -36,24 +36,37 @@ bool WriteStateChunk(const iplug::IEditorDelegate& delegate, const iplug::Plugin
 }
 
 int ReadStateChunk(iplug::IPluginBase& plugin, const StateBuffer& in, int startPos) {
-  const iplug::StateValues chunk = ParseStateChunk(plugin, in, startPos);
-  if (!chunk.isChunk) return plugin.ReadParamValues(in, startPos);
-  // Every value is stored before the first hook runs: a hook may move other parameters, and
-  // later hooks must see that.
-  for (int i = 0; i < plugin.NParams(); ++i) {
-    const auto& v = chunk.values[static_cast<size_t>(i)];
-    if (v) iplug::IPluginBase::StoreStateValue(*plugin.GetParam(i), *v);
-  }
-  plugin.NotifyAllParamsChanged(ParamChangeSource::Recall);
-  return chunk.end;
+  return plugin.ApplyStateValues(ParseStateChunk(plugin, in, startPos));
 }
+
+namespace {
+
+// Whether the data at `startPos` is meant as a chunk: a positive length followed by the start of a
+// JSON object. A raw block never looks like that in practice (its first value would have to be a
+// small positive 32-bit number in its low half and a brace in the next byte), so data that does is
+// read as a chunk or not at all: a chunk cut short or damaged is refused, never read as a raw block.
+bool LooksLikeChunk(const StateBuffer& in, int startPos) {
+  int32_t length = 0;
+  const int textPos = in.Read(length, startPos);
+  unsigned char first = 0;
+  return textPos >= 0 && length > 0 && in.ReadBytes(&first, 1, textPos) >= 0 && first == '{';
+}
+
+}  // namespace
 
 iplug::StateValues ParseStateChunk(const iplug::IPluginBase& delegate, const StateBuffer& in, int startPos) {
   std::string text;
   const int end = in.ReadText(text, startPos);
   json root = text.empty() ? json(json::value_t::discarded) : json::parse(text, nullptr, false, false);
-  // Not JSON: a raw parameter block, one double per parameter for as far as the data goes.
-  if (root.is_discarded()) return delegate.ReadParamBlockValues(in, startPos);
+  if (root.is_discarded()) {
+    if (LooksLikeChunk(in, startPos)) {
+      iplug::StateValues refused;
+      refused.values.assign(static_cast<size_t>(delegate.NParams()), std::nullopt);
+      return refused;
+    }
+    // Not JSON: a raw parameter block, one double per parameter.
+    return delegate.ReadParamBlockValues(in, startPos);
+  }
 
   iplug::StateValues result;
   const auto nParams = static_cast<size_t>(delegate.NParams());

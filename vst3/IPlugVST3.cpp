@@ -27,8 +27,9 @@ bool Normalised(double v, double& out) {
   return true;
 }
 
-// The bypass is an on/off parameter with one step: normalised 0 or 1.
-double BypassStep(double normalised) { return IsToggleOn(normalised) ? 1.0 : 0.0; }
+// The bypass is an on/off parameter with one step: normalised 0 or 1, on above the middle, as the
+// processing follows it.
+double BypassStep(double normalised) { return IsFrameworkBypassOn(normalised) ? 1.0 : 0.0; }
 
 // The host's name goes into a 128-byte UTF-8 buffer; never cut a character in half.
 std::string HostNameFromUtf16(const TChar* name) {
@@ -281,7 +282,10 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue* 
   }
   if (!IsPluginParamId(id)) return kInvalidArgument;
   const IParam& p = *GetParam(static_cast<int>(id));
-  *valueNormalized = p.ToNormalised(p.SnapAndClamp(p.TextToValue(text.c_str())));
+  const double plain = p.TextToValue(text.c_str());
+  // "nan" reads as a number to the C library, but names no value of any parameter.
+  if (std::isnan(plain)) return kResultFalse;
+  *valueNormalized = p.ToNormalised(p.SnapAndClamp(plain));
   return kResultOk;
 }
 
@@ -320,9 +324,12 @@ tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
     return kResultOk;
   }
   if (!IsPluginParamId(id)) return kInvalidArgument;
-  // The host owns this change: store and apply, but do not report it back to the host.
-  GetParam(static_cast<int>(id))->SetFromNormalised(v);
-  ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, -1);
+  // The host owns this change: store and apply, but do not report it back to the host. A value the
+  // parameter already holds changes nothing and runs nothing.
+  IParam& param = *GetParam(static_cast<int>(id));
+  const double before = param.Value();
+  param.SetFromNormalised(v);
+  if (param.Value() != before) ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, -1);
   return kResultOk;
 }
 

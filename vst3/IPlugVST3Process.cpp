@@ -59,6 +59,8 @@ tresult IPlugVST3::setupProcessing(ProcessSetup* setup) {
   if (canProcessSampleSize(setup->symbolicSampleSize) != kResultTrue) return kInvalidArgument;
   if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 || setup->maxSamplesPerBlock <= 0)
     return kInvalidArgument;
+  // Rates outside the span the chain is designed for are refused rather than processed wrongly.
+  if (setup->sampleRate < kMinSampleRate || setup->sampleRate > kMaxSampleRate) return kResultFalse;
   processSampleSize.store(setup->symbolicSampleSize);
   SetSampleRate(setup->sampleRate);
   SetBlockSize(setup->maxSamplesPerBlock);
@@ -97,8 +99,12 @@ void IPlugVST3::ApplyHostParameterChanges(IParameterChanges* changes) {
       SetBypassParamNormalized(value);
       processingBypassed.store(IsFrameworkBypassOn(value), std::memory_order_release);
     } else if (IsPluginParamId(id)) {
-      GetParam(static_cast<int>(id))->SetFromNormalised(value);
-      ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, offset);
+      // Many hosts send every automated parameter in every block: a point that leaves the value
+      // as it was has no side effects to run (a preparation, a meter reset, a cleared history).
+      IParam& param = *GetParam(static_cast<int>(id));
+      const double before = param.Value();
+      param.SetFromNormalised(value);
+      if (param.Value() != before) ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, offset);
     }
   }
 }

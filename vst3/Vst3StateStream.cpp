@@ -52,16 +52,6 @@ bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   return stream.read(&word, 4, nullptr) == kResultOk;
 }
 
-// Where a state that begins at 0 ends, without applying it: after the JSON chunk, or after a
-// complete raw parameter block; -1 when the data holds neither.
-int StateEnd(const IPluginBase& plugin, const StateBuffer& buffer) {
-  const StateValues chunk = plugin.ReadStateValues(buffer, 0);
-  if (chunk.isChunk) return chunk.end;
-  for (const auto& v : chunk.values)
-    if (!v) return -1;
-  return plugin.NParams() * 8;
-}
-
 }  // namespace
 
 tresult WriteStateToStream(const IPluginBase& plugin, bool processingBypassed, IBStream* stream) {
@@ -80,10 +70,12 @@ bool RestoreStateFromStream(IPluginBase& plugin, IBStream* stream, const HostPar
   if (!stream) return false;
   StateBuffer buffer(4096);
   const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
-  // The values are applied and the hooks run here, whatever follows.
-  const int pos = plugin.ReadState(buffer, 0);
+  // All or nothing: the state must have been read whole and its bypass word must follow, before
+  // any value is stored.
+  const StateValues state = plugin.ReadStateValues(buffer, 0);
   int32 word = 0;
-  if (!ReadBypassWord(*stream, begin, pos, word)) return false;
+  if (!state.Whole() || !ReadBypassWord(*stream, begin, state.end, word)) return false;
+  plugin.ApplyStateValues(state);
   SyncControllerParameters(plugin, word, setHostParameter);
   plugin.StateRestored();
   return true;
@@ -104,13 +96,20 @@ void SyncControllerParameters(const IPluginBase& plugin, int32 bypassWord, const
   setHostParameter(kVst3BypassParamId, bypass);
 }
 
-tresult SetComponentStateFromStream(const IPluginBase& plugin, IBStream* stream,
-                                    const HostParameterSetter& setHostParameter) {
+tresult SetComponentStateFromStream(IPluginBase& plugin, IBStream* stream, const HostParameterSetter& setHostParameter) {
   if (!stream) return kInvalidArgument;
   StateBuffer buffer(4096);
   const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
+  const StateValues state = plugin.ReadStateValues(buffer, 0);
   int32 word = 0;
-  if (!ReadBypassWord(*stream, begin, StateEnd(plugin, buffer), word)) return kResultFalse;
+  if (!state.Whole() || !ReadBypassWord(*stream, begin, state.end, word)) return kResultFalse;
+  // Usually the bytes setState has just applied or getState has just written: then nothing is
+  // applied a second time. A host that hands the controller a different state gets it applied, so
+  // that the controller reports what it was given.
+  if (!plugin.StateEquals(buffer.Data(), buffer.Size(), 0)) {
+    plugin.ApplyStateValues(state);
+    plugin.StateRestored();
+  }
   SyncControllerParameters(plugin, word, setHostParameter);
   return kResultOk;
 }

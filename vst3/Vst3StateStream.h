@@ -39,9 +39,9 @@ inline constexpr HostKind kHostKeepsFailedReads = HostKind::WaveLab;
 // refused a write, kInvalidArgument for a null stream.
 Steinberg::tresult WriteStateToStream(const IPluginBase& plugin, bool processingBypassed, Steinberg::IBStream* stream);
 
-// setState: copies the stream into a buffer in reads of 128 bytes, reads the state from it (values
-// stored, hooks run), then reads the bypass word that follows the state. When the word can be read
-// the controller is brought up to date and StateRestored runs.
+// setState: copies the stream into a buffer in reads of 128 bytes, checks that it holds a whole state
+// followed by the bypass word, and only then stores the values, runs the hooks, brings the controller
+// up to date and runs StateRestored. Anything less changes nothing and reports failure.
 bool RestoreStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream, const HostParameterSetter& setHostParameter);
 // The same with the host result code: kResultOk, kResultFalse, or kInvalidArgument for a null stream.
 Steinberg::tresult SetStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream,
@@ -54,11 +54,11 @@ void SyncControllerParameters(const IPluginBase& plugin, Steinberg::int32 bypass
 
 // The controller side of a single-component effect. Component and controller are one object and
 // share the parameter values, so the component state the host hands the controller (the bytes it
-// has just given setState, or just got from getState) is not applied a second time: the stream is
-// checked to hold a state and its bypass word, and the controller's objects are brought up to date
-// from the values in force. kResultOk when the stream held a state, kResultFalse otherwise (nothing
-// synced), kInvalidArgument for a null stream.
-Steinberg::tresult SetComponentStateFromStream(const IPluginBase& plugin, Steinberg::IBStream* stream,
+// has just given setState, or just got from getState) is not applied a second time. A whole state
+// that differs from the values in force is applied, all or nothing, as setState would; then the
+// controller's objects are brought up to date. kResultOk when the stream held a whole state and its
+// bypass word, kResultFalse otherwise (nothing changed), kInvalidArgument for a null stream.
+Steinberg::tresult SetComponentStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream,
                                                const HostParameterSetter& setHostParameter);
 
 // Controller state: everything lives in the component state, so the controller writes nothing and
