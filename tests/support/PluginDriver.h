@@ -3,42 +3,13 @@
 // Drives a plug-in object the way a VST 3 host does: a host context, processing set-up,
 // activation and 64-bit process calls with a transport state.
 
-#include <cstring>
-#include <string>
+#include <cmath>
 #include <vector>
 
 #include "core/VorlakK52.h"
-#include "platform/vst3/IHostApplication.h"
+#include "tests/support/Vst3Fakes.h"
 
 namespace vorlak::test {
-
-class TestHostApplication final : public Steinberg::Vst::IHostApplication {
- public:
-  explicit TestHostApplication(const char* name) : name(name) {}
-  Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override {
-    if (Steinberg::FUnknown::iid.Equals(iid) || Steinberg::Vst::IHostApplication::iid.Equals(iid)) {
-      *obj = this;
-      return Steinberg::kResultOk;
-    }
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
-  }
-  Steinberg::uint32 addRef() override { return 1; }
-  Steinberg::uint32 release() override { return 1; }
-  Steinberg::tresult getName(Steinberg::Vst::TChar* out) override {
-    size_t i = 0;
-    for (; i < name.size() && i < 127; ++i) out[i] = static_cast<Steinberg::Vst::TChar>(name[i]);
-    out[i] = 0;
-    return Steinberg::kResultOk;
-  }
-  Steinberg::tresult createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override {
-    *obj = nullptr;
-    return Steinberg::kNotImplemented;
-  }
-
- private:
-  std::string name;
-};
 
 class PluginDriver {
  public:
