@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "support/DrumSound.h"
 #include "support/VorlakK52TestAccess.h"
+#include "tools/signal/DrumSignal.h"
 
 using namespace ParamIndex;
+using vorlak::signal::MakeDrumSignal;
 using vorlak::test::Buffers;
-using vorlak::test::DrumLoop;
+using vorlak::test::DrumSound;
 using vorlak::test::PluginDriver;
 using vorlak::test::Rms;
 using vorlak::test::RunBlocks;
@@ -23,7 +26,7 @@ using vorlak::test::Stereo;
 TEST(AudioChain, BypassPassesAudioBitForBit) {
   PluginDriver d;
   d.Set(Bypass, 1.0);
-  const Buffers signal = Stereo(DrumLoop(4096, 48000, 0.5));
+  const Buffers signal = MakeDrumSignal(2, 4096, 48000, 0.5);
   const Buffers out = RunBlocks(d, signal, 512);
   EXPECT_EQ(out, signal);
   EXPECT_EQ(d.plugin->BlockGain(), 1.0);
@@ -35,7 +38,7 @@ TEST(AudioChain, FrameworkBypassPassesAudio) {
   d.plugin->setParamNormalized(iplug::IPlugVST3::kBypassParamId, 1.0);
   // The host automates its bypass through the parameter queue; the controller value alone is the
   // host-side echo. Either way a bypassed block must not touch the audio.
-  const Buffers signal = Stereo(DrumLoop(1024, 48000, 0.5));
+  const Buffers signal = MakeDrumSignal(2, 1024, 48000, 0.5);
   const Buffers out = RunBlocks(d, signal, 512);
   if (d.plugin->ProcessingBypassed()) {
     EXPECT_EQ(out, signal);
@@ -44,7 +47,8 @@ TEST(AudioChain, FrameworkBypassPassesAudio) {
 
 TEST(AudioChain, CompressesALoudDrumLoop) {
   PluginDriver d;
-  const Buffers signal = Stereo(DrumLoop(48000, 48000, 0.9));
+  // Drums up to the last block: the reduction is read at the end.
+  const Buffers signal = DrumSound(2, 48000, 48000, 0.9);
   const Buffers out = RunBlocks(d, signal, 512);
   EXPECT_LT(d.plugin->GainReductionHold(), 0.9) << "gain reduction happened";
   for (const auto& channel : out)
@@ -54,7 +58,7 @@ TEST(AudioChain, CompressesALoudDrumLoop) {
 
 TEST(AudioChain, MonoProcessesChannelZeroOnly) {
   PluginDriver d;
-  const Buffers signal = {DrumLoop(4096, 48000, 0.9)};
+  const Buffers signal = MakeDrumSignal(1, 4096, 48000, 0.9);
   const Buffers out = RunBlocks(d, signal, 256);
   EXPECT_GT(Rms(out[0]), 0.0);
   EXPECT_EQ(d.plugin->ConnectedInputs(), 1);
@@ -118,11 +122,11 @@ TEST(AudioChain, NonFiniteInputDoesNotPoisonTheInstance) {
   const double nan = std::nan("");
   const double inf = std::numeric_limits<double>::infinity();
   for (double bad : {nan, inf, -inf}) {
-    Buffers in = Stereo(DrumLoop(512, 48000, 0.5)), out = Silence(2, 512);
+    Buffers in = MakeDrumSignal(2, 512, 48000, 0.5), out = Silence(2, 512);
     in[0][100] = bad;
     in[1][200] = bad;
     d.Process(in, out, 512);
-    Buffers clean = Stereo(DrumLoop(4096, 48000, 0.5, 7));
+    Buffers clean = MakeDrumSignal(2, 4096, 48000, 0.5, 7);
     const Buffers after = RunBlocks(d, clean, 512);
     for (const auto& channel : after)
       for (double v : channel) ASSERT_TRUE(std::isfinite(v));
@@ -141,7 +145,7 @@ TEST(AudioChain, AnyBlockSizeAndRateGivesFiniteNormalOutput) {
                         {192000, 8192, 2}, {384000, 4096, 1}, {48000, 8192, 1}, {22050, 3, 2}};
   for (const Case& c : cases) {
     PluginDriver d(c.rate, c.block);
-    Buffers signal(static_cast<size_t>(c.channels), DrumLoop(c.block * 4 + 5, c.rate, 0.8));
+    Buffers signal = MakeDrumSignal(c.channels, c.block * 4 + 5, c.rate, 0.8);
     // Sound, then silence: the tail must decay to zero or to normal numbers, never to subnormals.
     for (auto& channel : signal) channel.resize(channel.size() + static_cast<size_t>(c.rate / 2), 0.0);
     const Buffers out = RunBlocks(d, signal, c.block);
@@ -161,7 +165,8 @@ TEST(AudioChain, DryWetZeroOutputsTheResampledInput) {
   d.Set(Analog, 0.0);
   d.Set(Hiss, 0.0);
   d.Set(DryWet, 0.0);
-  const Buffers signal = Stereo(DrumLoop(8192, 48000, 0.9));
+  // Drums up to the last block: the compressor's gain is read at the end.
+  const Buffers signal = DrumSound(2, 8192, 48000, 0.9);
   const Buffers out = RunBlocks(d, signal, 512);
   EXPECT_LT(d.plugin->Chain().Compressor(0).GetGain(), 1.0) << "the compressor still runs";
   EXPECT_GT(Rms(out[0]), 0.1 * Rms(signal[0]));
@@ -175,14 +180,14 @@ TEST(AudioChain, SinglePrecisionHostsGetTheSameChain) {
   PluginDriver doubles(48000, 256);
   std::srand(11);
   PluginDriver floats(48000, 256, "Test Host", Steinberg::Vst::kSample32);
-  const std::vector<double> loop = DrumLoop(256 * 20, 48000, 0.8);
+  const Buffers loop = MakeDrumSignal(2, 256 * 20, 48000, 0.8);
   double worst = 0.0;
   for (int b = 0; b < 20; ++b) {
     Buffers in(2), out = Silence(2, 256);
     std::vector<std::vector<float>> inF(2), outF(2, std::vector<float>(256));
     for (int c = 0; c < 2; ++c) {
       for (int k = 0; k < 256; ++k) {
-        const float v = static_cast<float>(loop[static_cast<size_t>(b * 256 + k)]);
+        const float v = static_cast<float>(loop[c][static_cast<size_t>(b * 256 + k)]);
         in[c].push_back(v);
         inF[c].push_back(v);
       }

@@ -3,7 +3,6 @@
 // Drives a plug-in object the way a VST 3 host does: a host context, processing set-up,
 // activation and 64-bit process calls with a transport state.
 
-#include <cmath>
 #include <vector>
 
 #include "core/VorlakK52.h"
@@ -87,19 +86,5 @@ class PluginDriver {
   int maxBlock;
   Steinberg::int32 sampleSize;
 };
-
-// A deterministic drum-like test signal: decaying noise bursts over a low sine.
-inline std::vector<double> DrumLoop(int frames, double rate, double peak, unsigned seed = 1) {
-  std::vector<double> x(static_cast<size_t>(frames));
-  unsigned state = seed;
-  const int period = static_cast<int>(rate * 0.25);
-  for (int k = 0; k < frames; ++k) {
-    state = state * 1664525u + 1013904223u;
-    const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
-    const double t = static_cast<double>(k % period) / rate;
-    x[static_cast<size_t>(k)] = peak * (0.8 * noise * std::exp(-t * 30.0) + 0.2 * std::sin(k * 0.01));
-  }
-  return x;
-}
 
 }  // namespace vorlak::test
