@@ -2,10 +2,11 @@
 // "x_realtime" counter is seconds of audio processed per CPU second.
 #include <benchmark/benchmark.h>
 
+#include "support/DrumSound.h"
 #include "support/PluginDriver.h"
 
 using namespace ParamIndex;
-using vorlak::test::DrumLoop;
+using vorlak::test::DrumSound;
 using vorlak::test::PluginDriver;
 
 static void WholeChain(benchmark::State& state) {
@@ -14,14 +15,15 @@ static void WholeChain(benchmark::State& state) {
   constexpr double kRate = 48000.0;
   PluginDriver d(kRate, kBlock);
   d.Set(Oversampling, choice);
-  const std::vector<double> loop = DrumLoop(kBlock * 94, kRate, 0.7);
+  // Drums throughout, no silent stretch: every block costs what a playing track costs.
+  const std::vector<std::vector<double>> loop = DrumSound(2, kBlock * 94, kRate, 0.7);
   std::vector<std::vector<double>> in(2, std::vector<double>(kBlock)), out = in;
   size_t position = 0;
   for (int i = 0; i < 8; ++i) d.Process(in, out, kBlock);  // prepared, settled
   for (auto _ : state) {
-    for (auto& channel : in)
-      std::copy(loop.begin() + static_cast<long>(position), loop.begin() + static_cast<long>(position) + kBlock, channel.begin());
-    position = (position + kBlock) % loop.size();
+    for (size_t c = 0; c < in.size(); ++c)
+      std::copy(loop[c].begin() + static_cast<long>(position), loop[c].begin() + static_cast<long>(position) + kBlock, in[c].begin());
+    position = (position + kBlock) % loop[0].size();
     d.Process(in, out, kBlock);
     benchmark::DoNotOptimize(out[0].data());
   }

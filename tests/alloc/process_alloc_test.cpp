@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/DrumSound.h"
 #include "support/PluginDriver.h"
 
 // operator new below allocates with malloc, so free is the matching release.
@@ -27,7 +28,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace ParamIndex;
-using vorlak::test::DrumLoop;
+using vorlak::test::DrumSound;
 using vorlak::test::PluginDriver;
 
 TEST(RealTime, SteadyStateProcessingAllocatesNothing) {
@@ -54,16 +55,29 @@ TEST(RealTime, SteadyStateProcessingAllocatesNothing) {
       d.Set(AutoGain, 1.0);
       d.Set(AutoGR, 1.0);
     }
-    const std::vector<double> loop = DrumLoop(c.block, c.rate, 0.7);
-    std::vector<std::vector<double>> in(static_cast<size_t>(c.channels), loop), out = in;
+    // About a second of drums, whole blocks of it, played round and round.
+    const int loopBlocks = static_cast<int>(c.rate) / c.block;
+    const std::vector<std::vector<double>> loop = DrumSound(c.channels, loopBlocks * c.block, c.rate, 0.7);
+    std::vector<std::vector<double>> in(static_cast<size_t>(c.channels), std::vector<double>(static_cast<size_t>(c.block))),
+        out = in;
+    int next = 0;
+    auto nextBlock = [&] {
+      const long from = static_cast<long>(next) * c.block;
+      for (size_t ch = 0; ch < in.size(); ++ch)
+        std::copy(loop[ch].begin() + from, loop[ch].begin() + from + c.block, in[ch].begin());
+      next = (next + 1) % loopBlocks;
+    };
     // Warm up: the first block prepares, and the analyser's histories grow to their cap over a
     // window's worth of sound.
-    for (int i = 0; i < static_cast<int>(2 * c.rate / c.block) + 4; ++i) d.Process(in, out, c.block);
+    for (int i = 0; i < static_cast<int>(2 * c.rate / c.block) + 4; ++i) {
+      nextBlock();
+      d.Process(in, out, c.block);
+    }
 
     allocations.store(0);
     counting.store(true);
     for (int i = 0; i < 200; ++i) {
-      for (auto& channel : in) std::copy(loop.begin(), loop.end(), channel.begin());
+      nextBlock();
       d.Process(in, out, c.block);
       if (i == 100) d.Set(Ratio, 2.0);  // a deferred DSP change is applied without allocating
     }

@@ -5,45 +5,6 @@ namespace golden {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-tresult BareHostContext::queryInterface(const TUID iid, void** obj) {
-  if (FUnknown::iid.Equals(iid)) {
-    *obj = this;
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
-tresult HostParamQueue::queryInterface(const TUID iid, void** obj) {
-  if (FUnknown::iid.Equals(iid) || IParamValueQueue::iid.Equals(iid)) {
-    *obj = this;
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
-tresult HostParamQueue::getPoint(int32 index, int32* sampleOffset, ParamValue* v) {
-  if (index != 0 || !sampleOffset || !v) return kInvalidArgument;
-  *sampleOffset = offset;
-  *v = value;
-  return kResultOk;
-}
-
-tresult HostParamChanges::queryInterface(const TUID iid, void** obj) {
-  if (FUnknown::iid.Equals(iid) || IParameterChanges::iid.Equals(iid)) {
-    *obj = this;
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
-IParamValueQueue* HostParamChanges::getParameterData(int32 index) {
-  if (index < 0 || index >= getParameterCount()) return nullptr;
-  return &queues[static_cast<size_t>(index)];
-}
-
 PluginUnderTest::PluginUnderTest() : plugin(new VorlakK52(iplug::InstanceInfo{})) { plugin->initialize(&context); }
 
 PluginUnderTest::~PluginUnderTest() {
@@ -76,7 +37,7 @@ bool PluginUnderTest::Start(double sampleRate, int maxBlock) {
 }
 
 bool PluginUnderTest::Process(const std::vector<std::vector<double>>& in, std::vector<std::vector<double>>& out,
-                              int channels, int nFrames, bool playing, HostParamChanges* changes) {
+                              int channels, int nFrames, bool playing, IParameterChanges* changes) {
   std::vector<double*> inPtrs, outPtrs;
   for (int c = 0; c < channels; ++c) {
     inPtrs.push_back(const_cast<double*>(in[static_cast<size_t>(c)].data()));

@@ -100,7 +100,7 @@ RunReport RunCase(const GoldenCase& gc, double level) {
       out[c].assign(static_cast<size_t>(n), 0.0);
       io[c] = in[c];
     }
-    HostParamChanges changes;
+    vorlak::test::ParameterChanges changes;
     for (size_t a = 0; a < gc.automation.size(); ++a) {
       const int at = static_cast<int>(gc.automation[a].seconds * gc.rate);
       if (automationSent[a] || at >= pos + n) continue;

@@ -11,8 +11,8 @@
 
 #include "ModuleTestSupport.h"
 #include "host/ComPtr.h"
-#include "host/HostContext.h"
 #include "host/Module.h"
+#include "support/Vst3Fakes.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ TEST_P(FactoryTest, ConcurrentCreationGivesIndependentWorkingInstances) {
   auto factory = module.Factory();
   PClassInfo ci{};
   ASSERT_EQ(factory->getClassInfo(0, &ci), kResultOk);
-  auto app = vorlak::host::HostApplication::Make("vorlak-test");
+  vorlak::test::TestHostApplication app("vorlak-test");
 
   constexpr int kThreads = 8;
   constexpr int kPerThread = 4;
@@ -187,7 +187,7 @@ TEST_P(FactoryTest, ConcurrentCreationGivesIndependentWorkingInstances) {
         void* obj = nullptr;
         if (factory->createInstance(ci.cid, Vst::IComponent::iid.Raw(), &obj) != kResultOk || !obj) continue;
         auto* component = static_cast<Vst::IComponent*>(obj);
-        if (component->initialize(app.Get()) != kResultOk) {
+        if (component->initialize(&app) != kResultOk) {
           component->release();
           continue;
         }

@@ -11,19 +11,19 @@
 
 #include "ModuleTestSupport.h"
 #include "host/ComPtr.h"
-#include "host/HostContext.h"
 #include "host/Instance.h"
 #include "host/Module.h"
 #include "platform/vst3/Strings.h"
+#include "support/Vst3Fakes.h"
 
 namespace {
 
 using namespace Steinberg;
 using vorlak::host::ComPtr;
-using vorlak::host::ComponentHandler;
-using vorlak::host::HostApplication;
 using vorlak::host::Instance;
 using vorlak::moduletest::ModuleUnderTest;
+using vorlak::test::RecordingComponentHandler;
+using vorlak::test::TestHostApplication;
 
 constexpr Vst::ParamID kBypassId = 65536;
 constexpr Vst::ParamID kInput = 0, kRatio = 2, kAnalog = 6, kTargetGR = 8, kAutoGainTarget = 16, kOversampling = 18,
@@ -48,8 +48,9 @@ class InstanceTest : public ::testing::TestWithParam<ModuleUnderTest> {
   }
 
   std::unique_ptr<Instance> CreateInitialised(const char* hostName = "vorlak-test") {
-    auto hostApp = HostApplication::Make(hostName);
-    auto inst = std::make_unique<Instance>(*factory.Get(), cid, hostApp.Get(), handler.Get());
+    // The instance holds its host application until terminate; the fixture keeps it alive.
+    TestHostApplication& hostApp = *hostApps.emplace_back(std::make_unique<TestHostApplication>(hostName));
+    auto inst = std::make_unique<Instance>(*factory.Get(), cid, &hostApp, &handler);
     EXPECT_TRUE(inst->Ok()) << inst->Error();
     return inst;
   }
@@ -63,8 +64,9 @@ class InstanceTest : public ::testing::TestWithParam<ModuleUnderTest> {
   vorlak::host::Module module{GetParam().path};
   ComPtr<IPluginFactory> factory;
   TUID cid{};
-  ComPtr<HostApplication> app = HostApplication::Make("vorlak-test");
-  ComPtr<ComponentHandler> handler = ComponentHandler::Make();
+  TestHostApplication app{"vorlak-test"};
+  RecordingComponentHandler handler;
+  std::vector<std::unique_ptr<TestHostApplication>> hostApps;
 };
 
 TEST_P(InstanceTest, OneObjectAnswersEveryRole) {
@@ -105,43 +107,43 @@ TEST_P(InstanceTest, InitialiseAndTerminate) {
   EXPECT_EQ(component->initialize(nullptr), kInvalidArgument);
 
   // A host context without an application interface still initialises the instance.
-  vorlak::moduletest::ForeignContext foreign;
+  vorlak::test::BareHostContext foreign;
   EXPECT_EQ(component->initialize(&foreign), kResultOk);
-  EXPECT_EQ(foreign.refs.load(), 1u) << "nothing of the foreign context is kept";
+  EXPECT_EQ(foreign.RefCount(), 1u) << "nothing of the foreign context is kept";
   EXPECT_EQ(component->terminate(), kResultOk);
 
   // The host application is kept (one reference) until terminate.
-  EXPECT_EQ(component->initialize(app.Get()), kResultOk);
-  EXPECT_EQ(app->RefCount(), 2u);
+  EXPECT_EQ(component->initialize(&app), kResultOk);
+  EXPECT_EQ(app.RefCount(), 2u);
   // A second initialize, as Ardour does through the controller, changes nothing.
   auto controller = component.Query<Vst::IEditController>();
-  EXPECT_EQ(controller->initialize(app.Get()), kResultFalse);
-  EXPECT_EQ(app->RefCount(), 2u);
+  EXPECT_EQ(controller->initialize(&app), kResultFalse);
+  EXPECT_EQ(app.RefCount(), 2u);
   EXPECT_EQ(controller->terminate(), kResultOk);
-  EXPECT_EQ(app->RefCount(), 1u);
+  EXPECT_EQ(app.RefCount(), 1u);
   EXPECT_EQ(component->terminate(), kResultFalse) << "terminate may arrive twice";
   // terminate then initialize works again.
-  EXPECT_EQ(component->initialize(app.Get()), kResultOk);
+  EXPECT_EQ(component->initialize(&app), kResultOk);
   EXPECT_EQ(component->terminate(), kResultOk);
 }
 
 TEST_P(InstanceTest, ComponentHandlerIsHeldAndReleased) {
+  RecordingComponentHandler other;  // outlives the instance that may hold it
   auto inst = CreateInitialised();
   Vst::IEditController& c = *inst->Controller();
-  EXPECT_EQ(handler->RefCount(), 2u);
-  auto other = ComponentHandler::Make();
-  EXPECT_EQ(c.setComponentHandler(other.Get()), kResultOk);
-  EXPECT_EQ(handler->RefCount(), 1u);
-  EXPECT_EQ(other->RefCount(), 2u);
-  EXPECT_EQ(c.setComponentHandler(other.Get()), kResultOk);
-  EXPECT_EQ(other->RefCount(), 2u) << "setting the same handler again adds nothing";
+  EXPECT_EQ(handler.RefCount(), 2u);
+  EXPECT_EQ(c.setComponentHandler(&other), kResultOk);
+  EXPECT_EQ(handler.RefCount(), 1u);
+  EXPECT_EQ(other.RefCount(), 2u);
+  EXPECT_EQ(c.setComponentHandler(&other), kResultOk);
+  EXPECT_EQ(other.RefCount(), 2u) << "setting the same handler again adds nothing";
   EXPECT_EQ(c.setComponentHandler(nullptr), kResultOk);
-  EXPECT_EQ(other->RefCount(), 1u);
+  EXPECT_EQ(other.RefCount(), 1u);
   // terminate lets go of a handler the host never removed.
-  EXPECT_EQ(c.setComponentHandler(other.Get()), kResultOk);
+  EXPECT_EQ(c.setComponentHandler(&other), kResultOk);
   EXPECT_EQ(inst->Component()->terminate(), kResultOk);
-  EXPECT_EQ(other->RefCount(), 1u);
-  EXPECT_EQ(inst->Component()->initialize(app.Get()), kResultOk);
+  EXPECT_EQ(other.RefCount(), 1u);
+  EXPECT_EQ(inst->Component()->initialize(&app), kResultOk);
 }
 
 TEST_P(InstanceTest, OneStereoMainBusEachWay) {
@@ -333,7 +335,7 @@ TEST_P(InstanceTest, SetParamNormalizedStoresWithoutTellingTheHost) {
   ASSERT_EQ(c.setParamNormalized(kBypassId, 1.0), kResultOk);
   EXPECT_DOUBLE_EQ(c.getParamNormalized(kBypassId), 1.0);
   // The change came from the host: nothing goes back to it.
-  EXPECT_TRUE(handler->Records().empty());
+  EXPECT_TRUE(handler.Records().empty());
 }
 
 TEST_P(InstanceTest, BadInputGetsErrorCodesNotCrashes) {
@@ -436,10 +438,8 @@ TEST_P(InstanceTest, BypassedProcessingPassesAudioAndAppliesAutomation) {
   out.numChannels = 2;
   out.channelBuffers32 = outPtrs;
 
-  vorlak::moduletest::ParamChanges changes({
-      vorlak::moduletest::ParamQueue(kInput, {{0, 0.1}, {40, 0.25}}),
-      vorlak::moduletest::ParamQueue(kBypassId, {{0, 1.0}}),
-  });
+  vorlak::test::ParameterChanges changes;
+  changes.Add(kInput, 0, 0.1).Add(kInput, 40, 0.25).Add(kBypassId, 0, 1.0);
   Vst::ProcessData data{};
   data.processMode = Vst::kRealtime;
   data.symbolicSampleSize = Vst::kSample32;

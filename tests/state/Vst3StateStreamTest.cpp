@@ -6,6 +6,7 @@
 
 #include "StateTestSupport.h"
 #include "core/ParamIndex.h"
+#include "support/MemoryStream.h"
 #include "vst3/Vst3StateStream.h"
 
 using iplug::StateBuffer;
@@ -16,10 +17,10 @@ using namespace Steinberg;
 using statetest::Bytes;
 using statetest::LittleEndian32;
 using statetest::MakeVorlak;
-using statetest::MemoryStream;
 using statetest::RawBlockOf;
 using statetest::RecallSequence;
 using statetest::RecordingPlugin;
+using vorlak::test::MemoryStream;
 
 constexpr uint32 kBypassId = iplug::kVst3BypassParamId;
 

@@ -6,10 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/DrumSound.h"
 #include "support/PluginDriver.h"
 
 using namespace ParamIndex;
-using vorlak::test::DrumLoop;
+using vorlak::test::DrumSound;
 using vorlak::test::PluginDriver;
 
 // The audio thread processes while the UI thread does everything the editor, the host and the
@@ -24,12 +25,13 @@ TEST(Concurrency, AudioThreadAgainstUiThread) {
   std::atomic<bool> nonFinite{false};
 
   std::thread audio([&] {
-    const std::vector<double> loop = DrumLoop(256 * 64, 48000, 0.8);
+    const std::vector<std::vector<double>> loop = DrumSound(2, 256 * 64, 48000, 0.8);
     std::vector<std::vector<double>> in(2, std::vector<double>(256)), out = in;
     size_t position = 0;
     while (!stop.load()) {
-      for (auto& channel : in) std::copy(loop.begin() + static_cast<long>(position), loop.begin() + static_cast<long>(position) + 256, channel.begin());
-      position = (position + 256) % loop.size();
+      for (size_t c = 0; c < in.size(); ++c)
+        std::copy(loop[c].begin() + static_cast<long>(position), loop[c].begin() + static_cast<long>(position) + 256, in[c].begin());
+      position = (position + 256) % loop[0].size();
       const long n = blocks.fetch_add(1);
       d.Process(in, out, 256, (n / 50) % 4 != 3);  // the transport stops now and then
       for (const auto& channel : out)

@@ -3,42 +3,12 @@
 // Drives a plug-in object the way a VST 3 host does: a host context, processing set-up,
 // activation and 64-bit process calls with a transport state.
 
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/VorlakK52.h"
-#include "platform/vst3/IHostApplication.h"
+#include "tests/support/Vst3Fakes.h"
 
 namespace vorlak::test {
-
-class TestHostApplication final : public Steinberg::Vst::IHostApplication {
- public:
-  explicit TestHostApplication(const char* name) : name(name) {}
-  Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override {
-    if (Steinberg::FUnknown::iid.Equals(iid) || Steinberg::Vst::IHostApplication::iid.Equals(iid)) {
-      *obj = this;
-      return Steinberg::kResultOk;
-    }
-    *obj = nullptr;
-    return Steinberg::kNoInterface;
-  }
-  Steinberg::uint32 addRef() override { return 1; }
-  Steinberg::uint32 release() override { return 1; }
-  Steinberg::tresult getName(Steinberg::Vst::TChar* out) override {
-    size_t i = 0;
-    for (; i < name.size() && i < 127; ++i) out[i] = static_cast<Steinberg::Vst::TChar>(name[i]);
-    out[i] = 0;
-    return Steinberg::kResultOk;
-  }
-  Steinberg::tresult createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override {
-    *obj = nullptr;
-    return Steinberg::kNotImplemented;
-  }
-
- private:
-  std::string name;
-};
 
 class PluginDriver {
  public:
@@ -116,19 +86,5 @@ class PluginDriver {
   int maxBlock;
   Steinberg::int32 sampleSize;
 };
-
-// A deterministic drum-like test signal: decaying noise bursts over a low sine.
-inline std::vector<double> DrumLoop(int frames, double rate, double peak, unsigned seed = 1) {
-  std::vector<double> x(static_cast<size_t>(frames));
-  unsigned state = seed;
-  const int period = static_cast<int>(rate * 0.25);
-  for (int k = 0; k < frames; ++k) {
-    state = state * 1664525u + 1013904223u;
-    const double noise = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
-    const double t = static_cast<double>(k % period) / rate;
-    x[static_cast<size_t>(k)] = peak * (0.8 * noise * std::exp(-t * 30.0) + 0.2 * std::sin(k * 0.01));
-  }
-  return x;
-}
 
 }  // namespace vorlak::test
