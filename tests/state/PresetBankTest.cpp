@@ -128,16 +128,15 @@ TEST(PresetBank, RecallRunsTheParameterHooksThenPresetRecalledThenStateRestored)
   EXPECT_EQ(rec.CurrentPresetIdx(), 1);
 }
 
-TEST(PresetBank, ARecallWhoseReadFailsReportsFalseAndLeavesTheCurrentSlot) {
+TEST(PresetBank, ARecallWhoseReadFailsReportsFalseAndChangesNothing) {
   RecordingPlugin rec(2);
   rec.MakePresetsFromState(nullptr, 1);
   rec.MakePreset("Short", {-3.0, 2});  // a block that ends early
   rec.calls.clear();
   EXPECT_FALSE(rec.RecallPreset(1));
   EXPECT_EQ(rec.CurrentPresetIdx(), 0);
-  // The values the read applied stay applied; the page is not told.
-  EXPECT_EQ(rec.Values(), (std::vector<double>{-3, 2, 3, 1}));
-  EXPECT_EQ(rec.calls, RecallSequence(4));
+  EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
+  EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST(PresetBank, StoreStateInCurrentPresetRewritesTheSlotAsAJsonChunk) {

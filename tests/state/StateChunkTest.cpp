@@ -141,38 +141,66 @@ TEST(StateChunk, JsonShapesAreReadOrPassedOver) {
   }
 }
 
-TEST(StateChunk, TextThatIsNotJsonIsReadAsARawBlock) {
+TEST(StateChunk, TextThatIsNotJsonIsReadAsARawBlockAndADamagedChunkAsNothing) {
   struct Case {
     const char* what;
     std::string text;
   };
-  const std::vector<Case> cases = {
+  // Text that does not begin a JSON object: the bytes are read as a raw block, here too short for
+  // one, so nothing is applied.
+  const std::vector<Case> notChunks = {
       {"abc", "abc"},
       {"empty text", ""},
+      {"a comment", "/* c */{}"},
+  };
+  // A chunk that begins as one but does not parse whole: cut off, or damaged. Never read as a raw
+  // block, whatever its length.
+  const std::vector<Case> damaged = {
       {"trailing bytes after the value", "{} x"},
       {"two values", "{}{}"},
-      {"a comment", "/* c */{}"},
       {"cut off", R"({"params":[{"name":"attack","value":5})"},
       {"invalid UTF-8 in a string", "{\"params\":[{\"name\":\"\xFF\",\"value\":5}]}"},
       {"NaN is no JSON", R"({"params":[{"name":"attack","value":NaN}]})"},
   };
-  for (const Case& c : cases) {
-    RecordingPlugin rec;
-    const StateBuffer chunk = ChunkOf(c.text);
-    // The raw block has four doubles; a shorter one sets what it holds and reports -1.
-    EXPECT_EQ(rec.ReadState(chunk, 0), chunk.Size() < 32 ? -1 : 32) << c.what;
-    if (chunk.Size() < 8) {
+  for (const auto* list : {&notChunks, &damaged}) {
+    for (const Case& c : *list) {
+      RecordingPlugin rec;
+      const StateBuffer chunk = ChunkOf(c.text);
+      EXPECT_EQ(rec.ReadState(chunk, 0), -1) << c.what;
       EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1})) << c.what;
+      EXPECT_TRUE(rec.calls.empty()) << c.what;
     }
+  }
+
+  // Text that is not JSON and long enough for a raw block is read as one.
+  {
+    RecordingPlugin rec;
+    const StateBuffer chunk = ChunkOf(std::string(40, 'x'));
+    EXPECT_EQ(rec.ReadState(chunk, 0), 32);
     for (int i = 0; i < rec.NParams(); ++i) {
       const iplug::IParam& p = *rec.GetParam(i);
-      EXPECT_TRUE(p.Value() >= p.min && p.Value() <= p.max) << c.what << ", parameter " << i;
+      EXPECT_TRUE(p.Value() >= p.min && p.Value() <= p.max) << "parameter " << i;
     }
-    EXPECT_EQ(rec.calls, RecallSequence(4)) << c.what;
+    EXPECT_EQ(rec.calls, RecallSequence(4));
+  }
+
+  // A chunk cut anywhere, on the plug-in itself: never applied, never a success.
+  auto plugin = MakeVorlak();
+  StateBuffer whole;
+  auto source = MakeVorlak();
+  source->GetParam(ParamIndex::Input)->Set(-6.0);
+  source->GetParam(ParamIndex::AutoGain)->Set(1.0);
+  ASSERT_TRUE(source->WriteState(whole));
+  for (int cut = 4; cut < whole.Size(); ++cut) {
+    StateBuffer part;
+    part.AppendBytes(whole.Data(), cut);
+    ASSERT_EQ(plugin->ReadState(part, 0), -1) << cut;
+    ASSERT_EQ(plugin->GetParam(ParamIndex::Input)->Value(), -24.0) << cut;
+    ASSERT_EQ(plugin->GetParam(ParamIndex::AutoGain)->Value(), 0.0) << cut;
+    ASSERT_EQ(plugin->GetParam(ParamIndex::Bypass)->Value(), 0.0) << cut;
   }
 
   // The 7-byte abc chunk on the plug-in itself: no value changes and the result is -1.
-  auto plugin = MakeVorlak();
   const StateBuffer abc = ChunkOf("abc");
   ASSERT_EQ(abc.Size(), 7);
   EXPECT_EQ(plugin->ReadState(abc, 0), -1);
@@ -197,23 +225,23 @@ TEST(StateChunk, RawBlocks) {
     EXPECT_EQ(rec.ReadState(block, 0), 32);
     EXPECT_EQ(rec.Values(), (std::vector<double>{-60, 4, 3, 0}));
   }
-  // A 12-byte block sets only the first parameter and reports -1; the hooks still run.
+  // A 12-byte block is no block: nothing is set, no hook runs, and the result is -1.
   {
     RecordingPlugin rec;
     StateBuffer block = RawBlockOf({-12.0});
     block.Append(int32_t{0});
     ASSERT_EQ(block.Size(), 12);
     EXPECT_EQ(rec.ReadParamValues(block, 0), -1);
-    EXPECT_EQ(rec.Values(), (std::vector<double>{-12, 0, 3, 1}));
-    EXPECT_EQ(rec.calls, RecallSequence(4));
+    EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
+    EXPECT_TRUE(rec.calls.empty());
   }
-  // A negative start position is given back; nothing is read, the hooks run.
+  // A negative start position reads nothing and changes nothing.
   for (int start : {-1, -687}) {
     RecordingPlugin rec;
     const StateBuffer block = RawBlockOf({-12.0, 1, 2, 0});
-    EXPECT_EQ(rec.ReadState(block, start), start);
+    EXPECT_EQ(rec.ReadState(block, start), -1);
     EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
-    EXPECT_EQ(rec.calls, RecallSequence(4));
+    EXPECT_TRUE(rec.calls.empty());
   }
   // A block that starts inside a buffer.
   {
@@ -231,7 +259,7 @@ TEST(StateChunk, TheTwelveByteBlockOnThePlugIn) {
   StateBuffer block = RawBlockOf({-40.0});
   block.Append(int32_t{123});
   EXPECT_EQ(plugin->ReadParamValues(block, 0), -1);
-  EXPECT_EQ(plugin->GetParam(ParamIndex::Input)->Value(), -40.0);
+  EXPECT_EQ(plugin->GetParam(ParamIndex::Input)->Value(), -24.0);
   EXPECT_EQ(plugin->GetParam(ParamIndex::Attack)->Value(), 3.0);
   EXPECT_EQ(plugin->GetParam(ParamIndex::DryWet)->Value(), 100.0);
 }

@@ -147,22 +147,22 @@ TEST(Vst3StateStream, SetStateRunsTheHooksThenStateRestored) {
   EXPECT_EQ(sync.ValueFor(kBypassId), 1.0);
 }
 
-TEST(Vst3StateStream, AMissingWordFailsTheRestoreButKeepsTheValues) {
+TEST(Vst3StateStream, AMissingWordFailsTheRestoreAndChangesNothing) {
   RecordingPlugin source;
   source.SetValues({-30, 2, 6.5, 0});
   std::string chunkOnly = StreamStateOf(source, false);
   chunkOnly.resize(chunkOnly.size() - 4);
 
-  // The stream reports the read past its end as failed: values applied, nothing synced.
+  // The stream reports the read past its end as failed: nothing applied, nothing synced.
   {
     RecordingPlugin rec;
     MemoryStream s(chunkOnly);
     s.failPastEnd = true;
     SyncLog sync;
     EXPECT_EQ(iplug::SetStateFromStream(rec, &s, sync.Setter()), kResultFalse);
-    EXPECT_EQ(rec.Values(), (std::vector<double>{-30, 2, 6.5, 0}));
+    EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
     EXPECT_TRUE(sync.calls.empty());
-    EXPECT_EQ(rec.calls, RecallSequence(4));  // no StateRestored
+    EXPECT_TRUE(rec.calls.empty());
   }
   // The stream reports success without delivering: the word stays 0 and the restore completes.
   {
@@ -184,9 +184,10 @@ TEST(Vst3StateStream, AReadErrorMidwayDropsItsBytesExceptForWaveLab) {
     bool restored;
     std::vector<double> values;
   };
+  // The copy ends after the first 16 bytes: half a block, which is no state and changes nothing.
   const Case cases[] = {
-      {"vorlak-host", false, {-30, 2, 3, 1}},  // the copy ends after the first block
-      {"WaveLab Elements 11", false, {-30, 2, 3, 1}},
+      {"vorlak-host", false, {-24, 0, 3, 1}},
+      {"WaveLab Elements 11", false, {-24, 0, 3, 1}},
       {"WaveLab Pro 11", true, {-30, 2, 6.5, 0}},  // host kind 31 keeps them and reads on
   };
   for (const Case& c : cases) {
@@ -200,7 +201,7 @@ TEST(Vst3StateStream, AReadErrorMidwayDropsItsBytesExceptForWaveLab) {
       SyncLog sync;
       const bool keeps = c.restored && delivers;
       EXPECT_EQ(iplug::RestoreStateFromStream(rec, &s, sync.Setter()), keeps) << c.host << " " << delivers;
-      EXPECT_EQ(rec.Values(), keeps ? c.values : (std::vector<double>{-30, 2, 3, 1})) << c.host << " " << delivers;
+      EXPECT_EQ(rec.Values(), keeps ? c.values : (std::vector<double>{-24, 0, 3, 1})) << c.host << " " << delivers;
       EXPECT_EQ(sync.calls.empty(), !keeps);
     }
   }
@@ -212,9 +213,9 @@ TEST(Vst3StateStream, AReadErrorMidwayDropsItsBytesExceptForWaveLab) {
   s.failFromReadNumber = 0;
   s.failedReadDelivers = true;
   s.maxPerRead = 5;
-  // The word read fails too, so the restore reports failure, but the values came through.
+  // The word read fails too, so the restore reports failure and applies nothing.
   EXPECT_FALSE(iplug::RestoreStateFromStream(wavelab, &s, {}));
-  EXPECT_EQ(wavelab.Values(), (std::vector<double>{-30, 2, 6.5, 0}));
+  EXPECT_EQ(wavelab.Values(), (std::vector<double>{-24, 0, 3, 1}));
 }
 
 TEST(Vst3StateStream, AStateAfterAHostHeaderIsFoundWhereItBegan) {
@@ -252,14 +253,14 @@ TEST(Vst3StateStream, FailedReadsAreNeverReportedAsRestored) {
   EXPECT_EQ(iplug::SetStateFromStream(rec, &s, sync.Setter()), kResultFalse);
   EXPECT_TRUE(s.seeks.empty());
   EXPECT_TRUE(sync.calls.empty());
-  EXPECT_EQ(rec.calls, RecallSequence(4));  // the hooks ran with the values as they stand
+  EXPECT_TRUE(rec.calls.empty());  // no hook runs for a state that was not applied
 
   // An empty stream: an empty buffer, a raw block that is too short.
   RecordingPlugin empty;
   MemoryStream none;
   EXPECT_EQ(iplug::SetStateFromStream(empty, &none, sync.Setter()), kResultFalse);
   EXPECT_EQ(empty.Values(), (std::vector<double>{-24, 0, 3, 1}));
-  EXPECT_EQ(empty.calls, RecallSequence(4));
+  EXPECT_TRUE(empty.calls.empty());
 
   EXPECT_EQ(iplug::SetStateFromStream(empty, nullptr, sync.Setter()), kInvalidArgument);
   EXPECT_TRUE(sync.calls.empty());
@@ -307,7 +308,7 @@ TEST(Vst3StateStream, TheBypassWordIsHeldToTheNormalisedRange) {
   }
 }
 
-TEST(Vst3StateStream, ComponentStateOnTheControllerSideIsNotAppliedTwice) {
+TEST(Vst3StateStream, ComponentStateOnTheControllerSideIsNotAppliedTwiceButAppliedWhenItDiffers) {
   RecordingPlugin source;
   source.SetValues({-30, 2, 6.5, 0});
   const std::string state = StreamStateOf(source, true);
@@ -326,21 +327,26 @@ TEST(Vst3StateStream, ComponentStateOnTheControllerSideIsNotAppliedTwice) {
   EXPECT_DOUBLE_EQ(sync.ValueFor(0), 0.5);
   EXPECT_EQ(sync.ValueFor(kBypassId), 1.0);
 
-  // Bytes of another state do not move the values: the controller shows what the processor uses.
-  RecordingPlugin other;
-  const std::string otherState = StreamStateOf(other, false);
-  MemoryStream foreign(otherState);
-  SyncLog sync2;
-  EXPECT_EQ(iplug::SetComponentStateFromStream(rec, &foreign, sync2.Setter()), kResultOk);
-  EXPECT_EQ(rec.Values(), (std::vector<double>{-30, 2, 6.5, 0}));
-  EXPECT_DOUBLE_EQ(sync2.ValueFor(0), 0.5);
-  EXPECT_EQ(rec.calls.size(), hooksAfterRestore);
-
-  // After a host header, and a raw parameter block with its word.
+  // After a host header, and a raw parameter block with its word: the same values, nothing applied.
   MemoryStream nested("HDR" + state, 3);
   EXPECT_EQ(iplug::SetComponentStateFromStream(rec, &nested, {}), kResultOk);
   MemoryStream raw(Bytes(RawBlockOf({-30, 2, 6.5, 0})) + LittleEndian32(0));
   EXPECT_EQ(iplug::SetComponentStateFromStream(rec, &raw, {}), kResultOk);
+  EXPECT_EQ(rec.calls.size(), hooksAfterRestore);
+
+  // A host that hands the controller another state alone: it is applied whole, so that every
+  // parameter reports what the controller was given.
+  RecordingPlugin other;
+  const std::string otherState = StreamStateOf(other, false);
+  MemoryStream foreign(otherState);
+  SyncLog sync2;
+  rec.calls.clear();
+  EXPECT_EQ(iplug::SetComponentStateFromStream(rec, &foreign, sync2.Setter()), kResultOk);
+  EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
+  EXPECT_DOUBLE_EQ(sync2.ValueFor(0), 0.6);
+  std::vector<RecordingPlugin::Call> expected = RecallSequence(4);
+  expected.push_back({"stateRestored"});
+  EXPECT_EQ(rec.calls, expected);
 
   // No state, or no word after it: nothing synced.
   for (const std::string& bad : {std::string(), std::string("abc"), state.substr(0, state.size() - 4)}) {
