@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/HostKind.h"
@@ -81,6 +82,11 @@ class IPluginBase : public IEditorDelegate {
   int CurrentPresetIdx() const { return currentPresetIndex; }
   const PresetSlot* GetPresetSlot(int index) const;
 
+  // The host's name for the track the instance sits on (UTF-8); empty until the host gives one. The
+  // format wrappers store it from the host's notifications, on the UI thread.
+  const std::string& TrackName() const { return trackName; }
+  void SetTrackName(std::string name) { trackName = std::move(name); }
+
   // Host identity, found once per instance from the host's product name; Unidentified until then.
   void IdentifyHost(const char* hostName, int version);
   HostKind GetHostKind() const { return hostKind.load(std::memory_order_acquire); }
@@ -92,6 +98,7 @@ class IPluginBase : public IEditorDelegate {
   int currentPresetIndex = 0;
   std::atomic<HostKind> hostKind{HostKind::Unidentified};
   int hostVersion = 0;
+  std::string trackName;
 
  private:
   PresetSlot* NextUninitialisedSlot();
