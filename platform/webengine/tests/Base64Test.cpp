@@ -10,6 +10,7 @@ namespace {
 struct Case {
   std::string bytes;
   std::string text;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 };
 
 class Base64RoundTrip : public ::testing::TestWithParam<Case> {};

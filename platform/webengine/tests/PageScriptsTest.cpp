@@ -20,6 +20,7 @@ struct WrapCase {
   bool mainFrameOnly;
   bool waitsForParse;
   bool checksTop;
+  friend void PrintTo(const WrapCase& c, std::ostream* os) { *os << (c.time == InjectionTime::DocumentEnd ? "end" : "start") << (c.mainFrameOnly ? ", main frame" : ""); }
 };
 
 class WrappedScripts : public ::testing::TestWithParam<WrapCase> {};
@@ -48,6 +49,7 @@ TEST(PageScripts, JsStringIsJsonQuoting) {
 struct ChannelCase {
   const char* path;
   const char* segments;  // the path as the script spells it
+  friend void PrintTo(const ChannelCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 };
 
 class ChannelPaths : public ::testing::TestWithParam<ChannelCase> {};

@@ -14,6 +14,7 @@ struct EvalCase {
   const char* reply;  // Runtime.evaluate's result, as the browser sends it
   bool succeeded;
   const char* expected;  // json on success, a part of the error otherwise
+  friend void PrintTo(const EvalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EvaluationResults : public ::testing::TestWithParam<EvalCase> {};
