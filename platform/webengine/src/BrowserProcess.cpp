@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <fcntl.h>
@@ -152,6 +154,43 @@ void BrowserProcess::Terminate(std::chrono::milliseconds grace) {
   while (::waitpid(pid_, &status, exited_ ? 0 : WNOHANG) < 0 && errno == EINTR) {
   }
   reaped_ = true;
+}
+
+namespace {
+
+std::vector<int> LiveProcessesNaming(const std::string& text) {
+  std::vector<int> pids;
+  std::error_code ec;
+  const int self = ::getpid();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int pid = std::atoi(name.c_str());
+    if (pid == self) continue;
+    std::ifstream cmdFile(entry.path() / "cmdline");
+    const std::string cmdline((std::istreambuf_iterator<char>(cmdFile)), std::istreambuf_iterator<char>());
+    if (cmdline.find(text) == std::string::npos) continue;
+    std::ifstream statFile(entry.path() / "stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const auto close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    if (state != 'Z' && state != 'X') pids.push_back(pid);
+  }
+  return pids;
+}
+
+}  // namespace
+
+void EndProcessesNaming(const std::string& text, std::chrono::milliseconds grace) {
+  if (text.empty()) return;
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  std::vector<int> left = LiveProcessesNaming(text);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = LiveProcessesNaming(text);
+  }
+  for (int pid : left) ::kill(pid, SIGKILL);
 }
 
 TempDirectory::TempDirectory(const std::string& prefix) {

@@ -50,6 +50,13 @@ class BrowserProcess {
   bool reaped_ = false;
 };
 
+// Waits up to `grace` for every process whose command line names `text` to end, then kills those
+// left. The browser's crash reporter runs in a session of its own, out of reach of the process group,
+// keeps its database in our temporary folder and may outlive the browser for a moment; its command
+// line names that folder, as do those of all the browser's helpers. Removing the folder only after
+// they are gone means nothing can write it back.
+void EndProcessesNaming(const std::string& text, std::chrono::milliseconds grace);
+
 // A fresh folder (mkdtemp) removed with everything in it by Remove() or the destructor.
 class TempDirectory {
  public:

@@ -507,7 +507,10 @@ void ChromiumEngine::Session::Shutdown() {
   if (pipe_ && !pipe_->IsClosed()) pipe_->Send("Browser.close");
   if (process_) process_->Terminate(options_.closeTimeout);
   if (pipe_) pipe_->Stop();
-  if (folder_) folder_->Remove();
+  if (folder_ && folder_->Valid()) {
+    detail::EndProcessesNaming(folder_->Path(), std::chrono::seconds(3));
+    folder_->Remove();
+  }
 }
 
 bool ChromiumEngine::Session::IsRunning() const {

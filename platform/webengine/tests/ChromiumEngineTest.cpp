@@ -116,6 +116,22 @@ bool Reaped(int pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// After Close: the browser reaped, none of its processes alive (the crash reporter, which lives
+// outside the process group, included), and its folder gone for good: nothing writes it back later.
+void ExpectGoneForGood(int pid, const std::string& folder) {
+  EXPECT_TRUE(Reaped(pid)) << "the browser is reaped, not left a zombie";
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the profile folder is removed";
+  std::vector<std::string> left;
+  for (int i = 0; i < 40; ++i) {
+    left = LiveProcesses(pid, folder);
+    if (left.empty()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  for (const auto& p : left) ADD_FAILURE() << "left behind: " << p;
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "something wrote into the folder after Close";
+}
+
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -547,15 +563,7 @@ TEST_F(ChromiumEngineTest, ShutdownLeavesNoChromiumProcessBehind) {
   std::cout << "[ timing   ] Close took " << took * 1000 << " ms with " << running.size()
             << " browser processes running" << std::endl;
   EXPECT_LT(took, 5.0) << "the browser quit on its own, without waiting for the kill";
-  EXPECT_TRUE(Reaped(pid)) << "the browser is reaped, not left a zombie";
-  EXPECT_FALSE(std::filesystem::exists(folder)) << "the profile folder is removed";
-  std::vector<std::string> left;
-  for (int i = 0; i < 40; ++i) {
-    left = LiveProcesses(pid, folder);
-    if (left.empty()) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  for (const auto& p : left) ADD_FAILURE() << "left behind: " << p;
+  ExpectGoneForGood(pid, folder);
   EXPECT_FALSE(engine->IsRunning());
 }
 
@@ -566,9 +574,7 @@ TEST_F(ChromiumEngineTest, DestroyingAnEngineThatIsStillStartingIsClean) {
   const std::string folder = engine->ProfileDirectory();
   engine.reset();
   loop.Drain();
-  EXPECT_TRUE(Reaped(pid));
-  EXPECT_FALSE(std::filesystem::exists(folder));
-  EXPECT_TRUE(LiveProcesses(pid, folder).empty());
+  ExpectGoneForGood(pid, folder);
 }
 
 struct KillCase {
@@ -620,8 +626,7 @@ TEST_P(ChromiumKilled, OwnerNeitherHangsNorCrashes) {
   engine->Close();
   EXPECT_LT(Seconds(Clock::now() - start), 3.0);
   EXPECT_EQ(listener.failures.size(), 1u) << "events stop";
-  EXPECT_FALSE(std::filesystem::exists(folder));
-  EXPECT_TRUE(LiveProcesses(pid, folder).empty());
+  ExpectGoneForGood(pid, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(When, ChromiumKilled,
@@ -707,8 +712,9 @@ TEST_F(ChromiumEngineTest, TwoEnginesRunSideBySide) {
   EXPECT_EQ(EvalJson("window.name"), R"("one")");
   // Closing one leaves the other working: neither holds the other's pipe.
   const int otherPid = other.BrowserPid();
+  const std::string otherFolder = other.ProfileDirectory();
   other.Close();
-  EXPECT_TRUE(Reaped(otherPid));
+  ExpectGoneForGood(otherPid, otherFolder);
   EXPECT_EQ(EvalJson("window.name"), R"("one")");
 }
 
