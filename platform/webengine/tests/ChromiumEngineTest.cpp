@@ -239,6 +239,8 @@ TEST_F(ChromiumEngineTest, MainFrameOnlyScriptsSkipIframes) {
   EXPECT_EQ(EvalJson("(() => { const w = document.getElementById('f').contentWindow;"
                      " return [!!w.everywhere, !!w.mainOnly, !!w.mainOnlyEnd]; })()"),
             "[true,false,false]");
+  // The channel, too, is the main frame's alone.
+  EXPECT_EQ(EvalJson("typeof document.getElementById('f').contentWindow.chrome.webview"), R"("undefined")");
 }
 
 struct PostCase {
@@ -342,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EvalCase{"thrownString", "throw 'plain'", false, "plain"},
                       EvalCase{"referenceError", "notDefinedAnywhere()", false, "ReferenceError"},
                       EvalCase{"syntaxError", "SPVFD(3, ", false, "SyntaxError"},
-                      EvalCase{"bigint", "10n", false, "BigInt"}),
+                      EvalCase{"bigint", "10n", false, "BigInt"},
+                      EvalCase{"promiseIsNotAwaited", "Promise.resolve(5)", true, "{}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChromiumEngineTest, ScriptsRunInOrderAndFireAndForgetIsAllowed) {
