@@ -636,6 +636,41 @@ INSTANTIATE_TEST_SUITE_P(When, ChromiumKilled,
                          ::testing::Values(KillCase{"idle", false}, KillCase{"duringNavigation", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The pids of the renderer processes of the browser whose folder is `folder`.
+std::vector<int> Renderers(const std::string& folder) {
+  std::vector<int> pids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdFile(entry.path() / "cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(cmdFile)), std::istreambuf_iterator<char>());
+    if (cmdline.find("--type=renderer") != std::string::npos && cmdline.find(folder) != std::string::npos) {
+      pids.push_back(std::stoi(name));
+    }
+  }
+  return pids;
+}
+
+TEST_F(ChromiumEngineTest, ACrashedRendererIsReportedAndANewDocumentRecovers) {
+  Start();
+  engine->AddScriptOnDocumentCreated("window.created = true;");
+  ASSERT_TRUE(Load("<p>before</p>"));
+  const NavigationId running = engine->NavigateToString(LargeDocument(1276398));
+  const auto renderers = Renderers(engine->ProfileDirectory());
+  ASSERT_FALSE(renderers.empty());
+  for (int pid : renderers) ::kill(pid, SIGKILL);
+
+  ASSERT_TRUE(loop.RunUntil([&] { return !listener.failures.empty(); }, 30s));
+  EXPECT_EQ(listener.failures[0], "the page's renderer crashed");
+  ASSERT_TRUE(WaitForCompletion(running));
+  EXPECT_FALSE(listener.completions[running]);
+  // The browser lives on: the next document gets a new renderer, with the document scripts.
+  EXPECT_TRUE(engine->IsRunning());
+  ASSERT_TRUE(Load("<title>after</title>"));
+  EXPECT_EQ(EvalJson("[document.title, created, typeof chrome.webview.postMessage]"),
+            R"(["after",true,"function"])");
+}
+
 // Asks 127.0.0.1:port for `path` over HTTP and returns the body. The DevTools server may keep the
 // connection open, so the body ends by its Content-Length; every wait is bounded.
 std::string HttpGet(int port, const std::string& path) {
