@@ -10,7 +10,7 @@ namespace webengine::detail {
 std::string Base64Encode(std::string_view bytes);
 
 // False for text that is not canonical base64: a length that is not a multiple of four, characters
-// outside the alphabet, or fill anywhere but at the end. `bytes` is then unspecified.
+// outside the alphabet, or fill anywhere but at the end; `bytes` then holds no meaningful value.
 bool Base64Decode(std::string_view text, std::string& bytes);
 
 }  // namespace webengine::detail
