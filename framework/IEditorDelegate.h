@@ -31,13 +31,6 @@ class IEditorDelegate {
   virtual void EditorClosed() {}
   virtual void StateRestored() {}
 
-  // Shows a zero-terminated HTML document in the editor's web view; without a web view (no editor
-  // open, or a host without editor support) it does nothing.
-  virtual void ShowPageFromText(const char* /*text*/) {}
-  // Script calls into the page: a parameter's normalised value, a meter's value. Without a web
-  // view they go nowhere.
-  virtual void SendParameterValueToPage(int /*index*/, double /*normalised*/) {}
-  virtual void SendControlValueToPage(int /*tag*/, double /*value*/) {}
   // Loads the editor page when the web view is ready; set by the plug-in.
   std::function<void()> pageLoader;
 

@@ -189,4 +189,43 @@ void DestroyParamList(std::vector<IParam*>& list, bool deleteRecords) {
   list.clear();
 }
 
+const char* IParam::LabelForCurrentValue() const {
+  const double truncated = std::trunc(Value());
+  for (const ValueText& entry : valueTexts)
+    if (entry.value == truncated) return entry.text[0] != 0 ? "" : label;
+  return label;
+}
+
+void IParam::AppendDescriptionJson(std::string& out, int index) const {
+  // Written piece by piece in a fixed format the page reads; names and labels are the plug-in's own
+  // and hold nothing that needs escaping. Each piece has a size limit, as any printf into the text.
+  constexpr size_t kPieceLimit = 8192;
+  auto piece = [&](const char* format, auto... values) {
+    char buffer[kPieceLimit + 1];
+    const int n = std::snprintf(buffer, sizeof buffer, format, values...);
+    if (n > 0) out.append(buffer, std::min(static_cast<size_t>(n), kPieceLimit));
+  };
+  piece("%s", "{");
+  piece("\"id\":%i, ", index);
+  piece("\"name\":\"%s\", ", std::string(FieldText(name)).c_str());
+  const char* typeName = nullptr;
+  switch (type) {
+    case ParamKind::Toggle: typeName = "bool"; break;
+    case ParamKind::Integer: typeName = "int"; break;
+    case ParamKind::Choice: typeName = "enum"; break;
+    case ParamKind::Number: typeName = "float"; break;
+    case ParamKind::Unset: break;
+  }
+  if (typeName) piece("\"type\":\"%s\", ", typeName);
+  piece("\"min\":%f, ", min);
+  piece("\"max\":%f, ", max);
+  piece("\"default\":%f, ", defaultValue);
+  piece("\"step\":%f, ", step);
+  piece("%s", "\"rate\":\"control\",");
+  piece("\"displayType\":%i,", shape->DisplayTypeCode());
+  const std::string labelText = LabelForCurrentValue() == label ? std::string(FieldText(label)) : std::string();
+  piece("\"label\":\"%s\"", labelText.c_str());
+  piece("%s", "}");
+}
+
 }  // namespace iplug

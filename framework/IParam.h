@@ -97,6 +97,10 @@ class IParam {
   // Display text of a value, at most 32 characters.
   std::string ValueToText(double v, bool isNormalised, bool useValueTexts = true) const;
   double TextToValue(const char* text) const;
+  // Appends the parameter's description for the editor page, a JSON object whose "id" is `index`.
+  void AppendDescriptionJson(std::string& out, int index) const;
+  // The label the page shows beside the current value: none when the value has a text of its own.
+  const char* LabelForCurrentValue() const;
   const char* NameText() const { return name; }
   const char* GroupText() const { return group; }
   const char* LabelText() const;

@@ -22,8 +22,13 @@ class IPlugAPIBase : public IPluginBase {
 
   // Sets a parameter from a normalised value as if the user moved it: stores, tells the host, then
   // runs the parameter-changed hook with source Editor. Safe on the audio thread: the host
-  // notification is then queued and delivered on the UI thread, in order.
+  // notification then leaves as an output of the processing call, or waits for the UI thread.
   void SetNormalizedAndNotify(int index, double normalised);
+
+  // The page's parameter routes: a value as the user set it, and the edit gesture around values.
+  void SetParameterFromPage(int index, double normalised) override { SetNormalizedAndNotify(index, normalised); }
+  void BeginParameterEditFromPage(int index) override { BeginInformHostOfParamChange(index); }
+  void EndParameterEditFromPage(int index) override { EndInformHostOfParamChange(index); }
 
   // The meters of the last block, for hosts and tools without an editor: input and output level
   // and gain reduction, in dB. False when the plug-in keeps none.
@@ -74,6 +79,9 @@ class IPlugAPIBase : public IPluginBase {
  protected:
   // Tells the host a parameter's new normalised value. Runs on the UI thread.
   virtual void InformHostOfParamChange(int /*index*/, double /*normalised*/) {}
+  // The start and the end of an edit gesture, for hosts that record automation. UI thread.
+  virtual void BeginInformHostOfParamChange(int /*index*/) {}
+  virtual void EndInformHostOfParamChange(int /*index*/) {}
   // Tells the host of a change made on the audio thread within the processing call in progress (as
   // an output of that call). False when the format or the host offers no such way; the change then
   // waits in the queue for the UI thread.

@@ -2,7 +2,8 @@
 
 namespace iplug {
 
-IPluginBase::IPluginBase(const PluginConfig& configIn) : IEditorDelegate(configIn.paramCount), config(configIn) {
+IPluginBase::IPluginBase(const PluginConfig& configIn)
+    : WebViewEditorDelegate(configIn.paramCount, configIn.editorWidth, configIn.editorHeight), config(configIn) {
   currentPresetIndex = 0;
   for (int i = 0; i < config.presetCount; ++i) presetSlots.push_back(std::make_unique<PresetSlot>());
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/HostKind.h"
-#include "framework/IEditorDelegate.h"
+#include "framework/WebViewEditorDelegate.h"
 #include "framework/PluginConfig.h"
 #include "framework/PresetSlot.h"
 #include "framework/StateBuffer.h"
@@ -31,7 +31,7 @@ struct StateValues {
 };
 
 // Configuration, preset bank and state hooks.
-class IPluginBase : public IEditorDelegate {
+class IPluginBase : public WebViewEditorDelegate {
  public:
   explicit IPluginBase(const PluginConfig& config);
   ~IPluginBase() override;

@@ -360,4 +360,14 @@ void IPlugVST3::InformHostOfParamChange(int index, double normalised) {
   componentHandler->endEdit(id);
 }
 
+void IPlugVST3::BeginInformHostOfParamChange(int index) {
+  UiThreadScope ui(UiMutex());
+  if (componentHandler && index >= 0) componentHandler->beginEdit(static_cast<ParamID>(index));
+}
+
+void IPlugVST3::EndInformHostOfParamChange(int index) {
+  UiThreadScope ui(UiMutex());
+  if (componentHandler && index >= 0) componentHandler->endEdit(static_cast<ParamID>(index));
+}
+
 }  // namespace iplug

@@ -114,6 +114,8 @@ class IPlugVST3 : public IPlugAPIBase,
 
  protected:
   void InformHostOfParamChange(int index, double normalised) override;
+  void BeginInformHostOfParamChange(int index) override;
+  void EndInformHostOfParamChange(int index) override;
   bool EmitAudioThreadParamChange(int index, double normalised) override;
 
  private:
