@@ -99,21 +99,20 @@ AudioChain::~AudioChain() {
 
 void AudioChain::ResetMeter(AutoGainVU& meter, int rate) {
   meter.samplingRate = rate;
-  meter.gainSmoother.samplingRate = rate;
+  meter.gainSmoother.SetSamplingRate(rate);
   const double coefficient = 1.0 - std::exp(-1.0 / (0.6 * rate));
-  meter.gainSmoother.riseCoefficient = coefficient;
-  meter.gainSmoother.fallCoefficient = coefficient;
+  meter.gainSmoother.SetCoefficients(coefficient, coefficient);
   meter.SetSamplingRate(rate);
   meter.gain = 1.0;
   meter.referenceDb = -100.0;
-  meter.gainSmoother.state = 0.0;
+  meter.gainSmoother.Reset();
   meter.Reset();
 }
 
 void AudioChain::ResetInputMeterGain() {
   inputMeter.gain = 1.0;
   inputMeter.referenceDb = -100.0;
-  inputMeter.gainSmoother.state = 0.0;
+  inputMeter.gainSmoother.Reset();
 }
 
 void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {

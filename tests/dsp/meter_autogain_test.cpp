@@ -34,7 +34,7 @@ public:
         targetDb = target;
         gain = 1.0;
         referenceDb = -100.0;
-        gainSmoother.state = 0.0;
+        gainSmoother.Reset();
         Reset();
     }
 };
@@ -103,8 +103,7 @@ TEST(MeterAutoGain, ApplyGainSmoothsTowardsTheGain)
     meter.floorDb = -60.0;
     meter.applyGain = true;
     meter.numChannels = 2;
-    meter.gainSmoother.riseCoefficient = 0.5;
-    meter.gainSmoother.fallCoefficient = 0.5;
+    meter.gainSmoother.SetCoefficients(0.5, 0.5);
     meter.PluginReset(0.0);
     meter.nextLevel = -20.0; // gain 10
     std::vector<double> a(3, 1.0), b(3, -2.0);

@@ -85,26 +85,26 @@ TEST(MeterLevel, FollowersReachAThousandthIn300ms)
 {
     AutoGainVU meter;
     meter.SetSamplingRate(44100);
-    EXPECT_NEAR(meter.follower1.riseCoefficient, 5.22e-4, 0.005e-4);
-    EXPECT_EQ(meter.follower1.fallCoefficient, meter.follower1.riseCoefficient);
-    EXPECT_EQ(meter.follower2.riseCoefficient, meter.follower1.riseCoefficient);
-    EXPECT_EQ(meter.follower2.fallCoefficient, meter.follower1.riseCoefficient);
-    EXPECT_EQ(meter.follower1.samplingRate, 44100);
-    EXPECT_EQ(meter.follower2.samplingRate, 44100);
+    EXPECT_NEAR(meter.follower1.GetRiseCoefficient(), 5.22e-4, 0.005e-4);
+    EXPECT_EQ(meter.follower1.GetFallCoefficient(), meter.follower1.GetRiseCoefficient());
+    EXPECT_EQ(meter.follower2.GetRiseCoefficient(), meter.follower1.GetRiseCoefficient());
+    EXPECT_EQ(meter.follower2.GetFallCoefficient(), meter.follower1.GetRiseCoefficient());
+    EXPECT_EQ(meter.follower1.GetSamplingRate(), 44100);
+    EXPECT_EQ(meter.follower2.GetSamplingRate(), 44100);
 
     // A step of 1 after the boost: 13230 samples is 0.3 s.
     Feed(meter, {1.0 / kBoost}, 13229, 13229);
-    EXPECT_LT(meter.follower1.state, 0.999);
+    EXPECT_LT(meter.follower1.GetState(), 0.999);
     Feed(meter, {1.0 / kBoost}, 1, 1);
-    EXPECT_NEAR(meter.follower1.state, 0.999, 1e-9);
+    EXPECT_NEAR(meter.follower1.GetState(), 0.999, 1e-9);
 
     // Rates that cannot smooth leave the followers following.
     for (int rate : {0, -48000})
     {
         AutoGainVU m;
         m.SetSamplingRate(rate);
-        EXPECT_EQ(m.follower1.riseCoefficient, 1.0);
-        EXPECT_EQ(m.follower2.fallCoefficient, 1.0);
+        EXPECT_EQ(m.follower1.GetRiseCoefficient(), 1.0);
+        EXPECT_EQ(m.follower2.GetFallCoefficient(), 1.0);
     }
 }
 
@@ -127,10 +127,10 @@ TEST(MeterLevel, ResetClearsTheFollowersOnly)
     Feed(meter, {0.5}, 4800, 480);
     const double level = meter.levelDb.load();
     meter.Reset();
-    EXPECT_EQ(meter.follower1.state, 0.0);
-    EXPECT_EQ(meter.follower2.state, 0.0);
+    EXPECT_EQ(meter.follower1.GetState(), 0.0);
+    EXPECT_EQ(meter.follower2.GetState(), 0.0);
     EXPECT_EQ(meter.levelDb.load(), level);
-    EXPECT_EQ(meter.follower1.riseCoefficient, meter.follower2.riseCoefficient);
+    EXPECT_EQ(meter.follower1.GetRiseCoefficient(), meter.follower2.GetRiseCoefficient());
 }
 
 // After sound, silence lets the level fall steadily; it never becomes NaN, and
@@ -150,7 +150,7 @@ TEST(MeterLevel, SilenceFallsWithoutNaNOrSubnormals)
             const double level = meter.levelDb.load();
             ASSERT_FALSE(std::isnan(level));
             ASSERT_TRUE(level < previous || level == -HUGE_VAL);
-            for (double s : {meter.follower1.state, meter.follower2.state})
+            for (double s : {meter.follower1.GetState(), meter.follower2.GetState()})
                 ASSERT_FALSE(s != 0.0 && std::fabs(s) < DBL_MIN);
             previous = level;
         }
