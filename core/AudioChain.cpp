@@ -55,6 +55,10 @@ struct CompressAndMix {
 };
 
 constexpr int kConstructionRate = 44100;
+// Both meters read 0 dB on their scale 18 dB below full scale, and levels under -60 dB on it never
+// become automatic gain's reference.
+constexpr double kMeterOffsetDb = 18.0;
+constexpr double kMeterFloorDb = -60.0;
 constexpr int kConstructionAnalyzerWindow = 1024;
 
 }  // namespace
@@ -67,7 +71,9 @@ AudioChain::StageTolerances AudioChain::DrawStageTolerances() {
 
 AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
     : preStages{AnalogStage(tolerances[0]), AnalogStage(tolerances[1])},
-      postStages{AnalogStage(tolerances[2]), AnalogStage(tolerances[3])} {
+      postStages{AnalogStage(tolerances[2]), AnalogStage(tolerances[3])},
+      inputMeter(kMeterOffsetDb, kMeterFloorDb),
+      outputMeter(kMeterOffsetDb, kMeterFloorDb) {
   for (int c = 0; c < 2; ++c) {
     compressors[c].SetSamplingRate(kConstructionRate);
     for (AnalogStage* stage : {&preStages[c], &postStages[c]}) {
@@ -82,10 +88,6 @@ AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
       stage->makeupGain = DbToGain(stage->gainDb);
     }
   }
-  for (AutoGainVU* meter : {&inputMeter, &outputMeter}) {
-    meter->offsetDb = 18.0;
-    meter->floorDb = -60.0;
-  }
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(analyzerRate, kConstructionAnalyzerWindow);
 }
 
@@ -96,24 +98,6 @@ AudioChain::~AudioChain() {
 
 // ---------------------------------------------------------------------------------------------
 // Preparation
-
-void AudioChain::ResetMeter(AutoGainVU& meter, int rate) {
-  meter.samplingRate = rate;
-  meter.gainSmoother.SetSamplingRate(rate);
-  const double coefficient = 1.0 - std::exp(-1.0 / (0.6 * rate));
-  meter.gainSmoother.SetCoefficients(coefficient, coefficient);
-  meter.SetSamplingRate(rate);
-  meter.gain = 1.0;
-  meter.referenceDb = -100.0;
-  meter.gainSmoother.Reset();
-  meter.Reset();
-}
-
-void AudioChain::ResetInputMeterGain() {
-  inputMeter.gain = 1.0;
-  inputMeter.referenceDb = -100.0;
-  inputMeter.gainSmoother.Reset();
-}
 
 void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
   // A new analyser with a one-second window. The UI thread may be copying the old one's
@@ -128,8 +112,8 @@ void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
     delete pendingAnalyzer.exchange(fresh);
   }
 
-  ResetMeter(inputMeter, rate);
-  ResetMeter(outputMeter, rate);
+  inputMeter.Prepare(rate);
+  outputMeter.Prepare(rate);
 
   oversampler.SetFactor(factorExponent);
   oversampler.Allocate(blockSize);
@@ -180,9 +164,8 @@ void AudioChain::SetHissEnabled(bool enabled) {
 }
 
 void AudioChain::SetAutoGainTarget(double targetDb) {
-  inputMeter.targetDb = targetDb;
-  ResetInputMeterGain();
-  inputMeter.Reset();
+  inputMeter.SetTargetDb(targetDb);
+  inputMeter.RestartGainSearch();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,7 +179,7 @@ void AudioChain::ApplyInputTrim(double* const* x, int n, int nFrames, double gai
 }
 
 void AudioChain::MeterInput(double* const* x, int n, int nFrames) {
-  inputMeter.numChannels = n;
+  inputMeter.SetNumChannels(n);
   inputMeter.Process(x, nFrames);
 }
 
@@ -237,7 +220,7 @@ void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, d
     double* s = x[c];
     for (int k = 0; k < nFrames; ++k) s[k] *= gain;
   }
-  outputMeter.numChannels = n;
+  outputMeter.SetNumChannels(n);
   outputMeter.Process(x, nFrames);
 }
 

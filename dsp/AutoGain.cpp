@@ -21,9 +21,22 @@ void SettleFollower(EnvelopeFollower& f)
 
 } // namespace
 
-double AutoGainBase::GetLevel()
+void AutoGainBase::Prepare(int rate)
 {
-    return levelDb.load(std::memory_order_relaxed);
+    samplingRate = rate;
+    gainSmoother.SetSamplingRate(rate);
+    const double coefficient = 1.0 - std::exp(-1.0 / (0.6 * rate));
+    gainSmoother.SetCoefficients(coefficient, coefficient);
+    SetSamplingRate(rate);
+    RestartGainSearch();
+}
+
+void AutoGainBase::RestartGainSearch()
+{
+    gain = 1.0;
+    referenceDb = -100.0;
+    gainSmoother.Reset();
+    Reset();
 }
 
 void AutoGainBase::Process(double* const* channels, int nFrames)
@@ -74,7 +87,7 @@ double AutoGainVU::Measure(double* const* channels, int nFrames)
     for (int i = 0; i < nFrames; ++i)
     {
         double loudest = 0.0;
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < GetNumChannels(); ++c)
         {
             const double m = std::fabs(channels[c][i]);
             if (m > loudest)
@@ -90,7 +103,7 @@ double AutoGainVU::Measure(double* const* channels, int nFrames)
 
     // An empty block, or silence from the start, gives minus infinity.
     const double level = std::log(std::fabs(peak)) * kNeperToDb + offsetDb;
-    levelDb.store(level, std::memory_order_relaxed);
+    StoreLevel(level);
     return level;
 }
 

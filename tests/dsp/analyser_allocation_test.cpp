@@ -117,9 +117,9 @@ TEST(AnalyserAllocation, NoneOnceHistoriesAreFull)
 TEST(AnalyserAllocation, MetersAllocateNothing)
 {
     REQUIRE_COUNTING();
-    AutoGainVU meter;
-    meter.SetSamplingRate(48000);
-    meter.numChannels = 2;
+    AutoGainVU meter(18.0, -60.0);
+    meter.Prepare(48000);
+    meter.SetNumChannels(2);
     auto left = Noise(8192, 3), right = Noise(8192, 4);
     double* ch[2] = {left.data(), right.data()};
     Allocations counted;
