@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/Decibels.h"
 
 namespace {
 
@@ -55,6 +54,13 @@ struct CompressAndMix {
 };
 
 constexpr int kConstructionRate = 44100;
+// Every analog stage is of circuit type 1 with 18 dB of internal gain and hiss at -110 dB; they
+// differ only in their component tolerances.
+constexpr int kStageType = 1;
+constexpr double kStageGainDb = 18.0;
+constexpr double kStageHissLevel = 3.1622776601691746e-6;
+
+AnalogStage MakeStage(double tolerance) { return AnalogStage(tolerance, kStageType, kStageGainDb, kStageHissLevel); }
 // Both meters read 0 dB on their scale 18 dB below full scale, and levels under -60 dB on it never
 // become automatic gain's reference.
 constexpr double kMeterOffsetDb = 18.0;
@@ -70,23 +76,14 @@ AudioChain::StageTolerances AudioChain::DrawStageTolerances() {
 }
 
 AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
-    : preStages{AnalogStage(tolerances[0]), AnalogStage(tolerances[1])},
-      postStages{AnalogStage(tolerances[2]), AnalogStage(tolerances[3])},
+    : preStages{MakeStage(tolerances[0]), MakeStage(tolerances[1])},
+      postStages{MakeStage(tolerances[2]), MakeStage(tolerances[3])},
       inputMeter(kMeterOffsetDb, kMeterFloorDb),
       outputMeter(kMeterOffsetDb, kMeterFloorDb) {
   for (int c = 0; c < 2; ++c) {
     compressors[c].SetSamplingRate(kConstructionRate);
-    for (AnalogStage* stage : {&preStages[c], &postStages[c]}) {
-      stage->SetSamplingRate(kConstructionRate);
-      stage->hissOn = true;
-      stage->analogDisabled = false;
-      stage->gainDb = 18.0;
-      stage->hissLevel = 3.1622776601691746e-6;
-      stage->type = 1;
-      stage->levelGain = 1.0;
-      stage->UpdateHighPass();
-      stage->makeupGain = DbToGain(stage->gainDb);
-    }
+    preStages[c].SetSamplingRate(kConstructionRate);
+    postStages[c].SetSamplingRate(kConstructionRate);
   }
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(analyzerRate, kConstructionAnalyzerWindow);
 }
@@ -136,11 +133,11 @@ void AudioChain::InstallPendingAnalyzer() {
 // Settings
 
 void AudioChain::SetPreStageLevel(double level) {
-  for (AnalogStage& s : preStages) s.levelGain = level;
+  for (AnalogStage& s : preStages) s.SetLevelGain(level);
 }
 
 void AudioChain::SetPostStageLevel(double level) {
-  for (AnalogStage& s : postStages) s.levelGain = level;
+  for (AnalogStage& s : postStages) s.SetLevelGain(level);
 }
 
 void AudioChain::SetRatioMode(int mode) {
@@ -156,11 +153,11 @@ void AudioChain::SetRelease(double x) {
 }
 
 void AudioChain::SetAnalogEnabled(bool enabled) {
-  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->analogDisabled = !enabled;
+  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->SetAnalogEnabled(enabled);
 }
 
 void AudioChain::SetHissEnabled(bool enabled) {
-  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->hissOn = enabled;
+  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->SetHissEnabled(enabled);
 }
 
 void AudioChain::SetAutoGainTarget(double targetDb) {
