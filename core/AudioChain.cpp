@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace {
 
 // The part of the chain that runs at the oversampled rate: one compressor per channel and the
