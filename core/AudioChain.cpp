@@ -183,7 +183,7 @@ void AudioChain::Analyse(double* const* x, int n, int nFrames, bool analyse) {
   if (!analyzerMutex.try_lock()) return;
   InstallPendingAnalyzer();
   if (analyzerResetRequested.exchange(false, std::memory_order_acq_rel) && attackReleaseAnalyzer)
-    attackReleaseAnalyzer->resetPending.store(true);
+    attackReleaseAnalyzer->RequestHistoryReset();
   if (analyse && attackReleaseAnalyzer) attackReleaseAnalyzer->Process(x, n, nFrames);
   analyzerMutex.unlock();
 }
@@ -226,7 +226,7 @@ void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, d
 bool AudioChain::CopyAnalyzerHistory(History which, std::vector<double>& out) {
   std::lock_guard<std::mutex> lock(analyzerMutex);
   if (!attackReleaseAnalyzer) return false;
-  (which == History::Rise ? attackReleaseAnalyzer->riseTimes : attackReleaseAnalyzer->fallTimes).CopyTo(out);
+  (which == History::Rise ? attackReleaseAnalyzer->GetRiseTimes() : attackReleaseAnalyzer->GetFallTimes()).CopyTo(out);
   return true;
 }
 
