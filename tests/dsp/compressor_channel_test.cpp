@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "dsp/CompressorChannel.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/PairMath.h"
+#include "tools/signal/DrumSignal.h"
 
 namespace {
 
@@ -89,22 +89,20 @@ CompressorChannel MakeChannel(int rate, int mode, double attack = 0.5, double re
     return c;
 }
 
-// Decaying tones and noise bursts at several levels, loud enough to drive every
-// mode through its knee and far beyond.
-std::vector<double> DrumSignal(int rate, double seconds, std::uint32_t seed = 7)
+// The project's drum signal in four stretches of equal length with peaks of 1,
+// 0.05, 0.3 and 3, each ending in silence: every mode swings from silence
+// through its knee to far beyond it.
+std::vector<double> DrumSignal(int rate, double seconds, std::uint64_t seed = 7)
 {
-    std::vector<double> s(static_cast<size_t>(rate * seconds));
-    std::uint32_t r = seed;
-    const int period = rate / 5;
-    for (size_t i = 0; i < s.size(); ++i)
+    constexpr double kLevels[4] = {1.0, 0.05, 0.3, 3.0};
+    const int frames = static_cast<int>(rate * seconds);
+    std::vector<double> s;
+    s.reserve(static_cast<size_t>(frames));
+    for (int k = 0; k < 4; ++k)
     {
-        r = r * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(static_cast<std::int32_t>(r)) / 2147483648.0;
-        const double t = static_cast<double>(i % period) / rate;
-        const double level = std::array<double, 4>{1.0, 0.05, 0.3, 3.0}[(i / period) % 4];
-        s[i] = level * (std::exp(-t * 20.0) * std::sin(2.0 * M_PI * 70.0 * t) +
-                        0.3 * std::exp(-t * 80.0) * noise) +
-               0.001 * noise;
+        const int n = (k + 1) * frames / 4 - k * frames / 4;
+        const auto stretch = vorlak::signal::MakeDrumSignal(1, n, rate, kLevels[k], seed * 4 + static_cast<std::uint64_t>(k));
+        s.insert(s.end(), stretch[0].begin(), stretch[0].end());
     }
     return s;
 }
