@@ -53,6 +53,13 @@ struct CompressAndMix {
 };
 
 constexpr int kConstructionRate = 44100;
+constexpr int kConstructionAnalyzerWindow = 1024;
+
+// Both meters read 0 dB on their scale 18 dB below full scale, and levels under -60 dB on it never
+// become automatic gain's reference.
+constexpr double kMeterOffsetDb = 18.0;
+constexpr double kMeterFloorDb = -60.0;
+
 // Every analog stage is of circuit type 1 with 18 dB of internal gain and hiss at -110 dB; they
 // differ only in their component tolerances.
 constexpr int kStageType = 1;
@@ -60,11 +67,6 @@ constexpr double kStageGainDb = 18.0;
 constexpr double kStageHissLevel = 3.1622776601691746e-6;
 
 AnalogStage MakeStage(double tolerance) { return AnalogStage(tolerance, kStageType, kStageGainDb, kStageHissLevel); }
-// Both meters read 0 dB on their scale 18 dB below full scale, and levels under -60 dB on it never
-// become automatic gain's reference.
-constexpr double kMeterOffsetDb = 18.0;
-constexpr double kMeterFloorDb = -60.0;
-constexpr int kConstructionAnalyzerWindow = 1024;
 
 }  // namespace
 

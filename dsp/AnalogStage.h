@@ -239,7 +239,7 @@ private:
     bool analogDisabled = false;
     double makeupGain;
     double levelGain = 1.0;
-    EmphasisShelves shelves{44100};
+    EmphasisShelves shelves{samplingRate};
     OnePoleFilter highPass1;
     OnePoleFilter highPass2;
     HissNoise noise;

@@ -151,12 +151,13 @@ PairSetup MakeSetup(const CompressorChannel& ca, const CompressorChannel& cb)
     return s;
 }
 
-// What one channel carries from sample to sample.
-struct LaneState
+// What one channel carries from sample to sample: its own members, which the
+// loop reads at the start of a block and writes back at the end.
+struct Lane
 {
-    double gain;
-    double fast;
-    double slow;
+    double& gain;
+    EnvelopeFollower& fast;
+    EnvelopeFollower& slow;
 };
 
 // The per-sample loop. Per lane, everything from one sample's gain to the next
@@ -170,13 +171,13 @@ struct LaneState
 // states (their difference is (rise - fall) * (d - state)), so a maximum
 // replaces comparison and selection.
 template <bool kRiseDominates>
-void RunLanes(const PairSetup& s, LaneState& ca, double* sa, LaneState& cb, double* sb, int nFrames)
+void RunLanes(const PairSetup& s, const Lane& ca, double* sa, const Lane& cb, double* sb, int nFrames)
 {
     Pair gain{ca.gain, cb.gain};
     // The followers are kept at half their value: the mean of the two is then
     // one addition, and halving is exact, so nothing else changes.
-    Pair fastHalf = 0.5 * Pair{ca.fast, cb.fast};
-    Pair slowHalf = 0.5 * Pair{ca.slow, cb.slow};
+    Pair fastHalf = 0.5 * Pair{ca.fast.GetState(), cb.fast.GetState()};
+    Pair slowHalf = 0.5 * Pair{ca.slow.GetState(), cb.slow.GetState()};
 
     constexpr std::uint64_t kFractionMask = 0x000FFFFFFFFFFFFFull;
     constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
@@ -243,12 +244,14 @@ void RunLanes(const PairSetup& s, LaneState& ca, double* sa, LaneState& cb, doub
         sb[i] = out[1];
     }
 
+    // When both lanes ran one channel, they agree and the second store repeats
+    // the first.
     ca.gain = gain[0];
-    ca.fast = 2.0 * fastHalf[0];
-    ca.slow = 2.0 * slowHalf[0];
+    ca.fast.SetState(2.0 * fastHalf[0]);
+    ca.slow.SetState(2.0 * slowHalf[0]);
     cb.gain = gain[1];
-    cb.fast = 2.0 * fastHalf[1];
-    cb.slow = 2.0 * slowHalf[1];
+    cb.fast.SetState(2.0 * fastHalf[1]);
+    cb.slow.SetState(2.0 * slowHalf[1]);
 }
 
 } // namespace
@@ -256,20 +259,13 @@ void RunLanes(const PairSetup& s, LaneState& ca, double* sa, LaneState& cb, doub
 void CompressorChannel::RunPair(CompressorChannel& ca, double* sa, CompressorChannel& cb, double* sb, int nFrames)
 {
     const PairSetup s = MakeSetup(ca, cb);
-    LaneState a{ca.gain, ca.fast.GetState(), ca.slow.GetState()};
-    LaneState b{cb.gain, cb.fast.GetState(), cb.slow.GetState()};
+    const Lane a{ca.gain, ca.fast, ca.slow};
+    const Lane b{cb.gain, cb.fast, cb.slow};
     const PairBits riseDominates = GreaterEqual(s.fastRise, s.fastFall) & GreaterEqual(s.slowRise, s.slowFall);
     if ((riseDominates[0] & riseDominates[1]) != 0)
         RunLanes<true>(s, a, sa, b, sb, nFrames);
     else
         RunLanes<false>(s, a, sa, b, sb, nFrames);
-    // When both lanes ran one channel, they agree and the second store repeats the first.
-    ca.gain = a.gain;
-    ca.fast.SetState(a.fast);
-    ca.slow.SetState(a.slow);
-    cb.gain = b.gain;
-    cb.fast.SetState(b.fast);
-    cb.slow.SetState(b.slow);
 }
 
 void CompressorChannel::SetRatioMode(int mode)
