@@ -1,39 +1,27 @@
-// Cost of the compressor channel alone, at 48 kHz in 512-frame blocks, on a
-// drum-like test signal that keeps the gain computer busy in and around the knee.
+// Cost of the compressor channel alone, at 48 kHz in 512-frame blocks, on the
+// project's drum signal at a level that keeps the gain computer busy in and
+// around the knee (and, in mode "All", beyond it).
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "dsp/CompressorChannel.h"
+#include "tools/signal/DrumSignal.h"
 
 namespace {
 
 constexpr int kRate = 48000;
 constexpr int kBlock = 512;
 constexpr int kSeconds = 4;
+// Peak level: every mode well into reduction.
+constexpr double kLevel = 1.0;
 
-// Decaying noise bursts (kick-like and hat-like) over a quiet bed, different
-// on the two channels, at levels that drive the compressor well into reduction.
-std::vector<double> MakeSignal(std::uint32_t seed)
+// Two channels with the same hits and different noise; the last 0.3 s are silent.
+std::vector<std::vector<double>> MakeSignal()
 {
-    std::vector<double> s(static_cast<size_t>(kRate) * kSeconds);
-    std::uint32_t r = seed;
-    auto noise = [&r] {
-        r = r * 1664525u + 1013904223u;
-        return static_cast<double>(static_cast<std::int32_t>(r)) * (1.0 / 2147483648.0);
-    };
-    for (size_t i = 0; i < s.size(); ++i)
-    {
-        const double t = static_cast<double>(i % (kRate / 4)) / kRate; // a hit every 250 ms
-        const double hit = (i / (kRate / 4)) % 2 == 0 ? 0.9 : 0.4;
-        s[i] = hit * std::exp(-t * 18.0) * std::sin(2.0 * M_PI * 60.0 * t) +
-               0.25 * std::exp(-t * 60.0) * noise() + 0.02 * noise();
-    }
-    return s;
+    return vorlak::signal::MakeDrumSignal(2, kRate * kSeconds, kRate, kLevel);
 }
 
 void Configure(CompressorChannel& c, int mode)
@@ -46,8 +34,9 @@ void Configure(CompressorChannel& c, int mode)
 
 void BM_CompressorStereo(benchmark::State& state)
 {
-    const std::vector<double> left = MakeSignal(1);
-    const std::vector<double> right = MakeSignal(2);
+    const std::vector<std::vector<double>> signal = MakeSignal();
+    const std::vector<double>& left = signal[0];
+    const std::vector<double>& right = signal[1];
     CompressorChannel a, b;
     Configure(a, static_cast<int>(state.range(0)));
     Configure(b, static_cast<int>(state.range(0)));
@@ -74,7 +63,8 @@ BENCHMARK(BM_CompressorStereo)->Arg(0)->Arg(3)->Arg(4);
 
 void BM_CompressorMono(benchmark::State& state)
 {
-    const std::vector<double> left = MakeSignal(1);
+    const std::vector<std::vector<double>> signal = MakeSignal();
+    const std::vector<double>& left = signal[0];
     CompressorChannel a;
     Configure(a, 0);
     double wl[kBlock];

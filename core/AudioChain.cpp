@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/Decibels.h"
-
 namespace {
 
 // The part of the chain that runs at the oversampled rate: one compressor per channel and the
@@ -57,6 +55,19 @@ struct CompressAndMix {
 constexpr int kConstructionRate = 44100;
 constexpr int kConstructionAnalyzerWindow = 1024;
 
+// Both meters read 0 dB on their scale 18 dB below full scale, and levels under -60 dB on it never
+// become automatic gain's reference.
+constexpr double kMeterOffsetDb = 18.0;
+constexpr double kMeterFloorDb = -60.0;
+
+// Every analog stage is of circuit type 1 with 18 dB of internal gain and hiss at -110 dB; they
+// differ only in their component tolerances.
+constexpr int kStageType = 1;
+constexpr double kStageGainDb = 18.0;
+constexpr double kStageHissLevel = 3.1622776601691746e-6;
+
+AnalogStage MakeStage(double tolerance) { return AnalogStage(tolerance, kStageType, kStageGainDb, kStageHissLevel); }
+
 }  // namespace
 
 AudioChain::StageTolerances AudioChain::DrawStageTolerances() {
@@ -66,25 +77,14 @@ AudioChain::StageTolerances AudioChain::DrawStageTolerances() {
 }
 
 AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
-    : preStages{AnalogStage(tolerances[0]), AnalogStage(tolerances[1])},
-      postStages{AnalogStage(tolerances[2]), AnalogStage(tolerances[3])} {
+    : preStages{MakeStage(tolerances[0]), MakeStage(tolerances[1])},
+      postStages{MakeStage(tolerances[2]), MakeStage(tolerances[3])},
+      inputMeter(kMeterOffsetDb, kMeterFloorDb),
+      outputMeter(kMeterOffsetDb, kMeterFloorDb) {
   for (int c = 0; c < 2; ++c) {
     compressors[c].SetSamplingRate(kConstructionRate);
-    for (AnalogStage* stage : {&preStages[c], &postStages[c]}) {
-      stage->SetSamplingRate(kConstructionRate);
-      stage->hissOn = true;
-      stage->analogDisabled = false;
-      stage->gainDb = 18.0;
-      stage->hissLevel = 3.1622776601691746e-6;
-      stage->type = 1;
-      stage->levelGain = 1.0;
-      stage->UpdateHighPass();
-      stage->makeupGain = DbToGain(stage->gainDb);
-    }
-  }
-  for (AutoGainVU* meter : {&inputMeter, &outputMeter}) {
-    meter->offsetDb = 18.0;
-    meter->floorDb = -60.0;
+    preStages[c].SetSamplingRate(kConstructionRate);
+    postStages[c].SetSamplingRate(kConstructionRate);
   }
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(analyzerRate, kConstructionAnalyzerWindow);
 }
@@ -96,25 +96,6 @@ AudioChain::~AudioChain() {
 
 // ---------------------------------------------------------------------------------------------
 // Preparation
-
-void AudioChain::ResetMeter(AutoGainVU& meter, int rate) {
-  meter.samplingRate = rate;
-  meter.gainSmoother.samplingRate = rate;
-  const double coefficient = 1.0 - std::exp(-1.0 / (0.6 * rate));
-  meter.gainSmoother.riseCoefficient = coefficient;
-  meter.gainSmoother.fallCoefficient = coefficient;
-  meter.SetSamplingRate(rate);
-  meter.gain = 1.0;
-  meter.referenceDb = -100.0;
-  meter.gainSmoother.state = 0.0;
-  meter.Reset();
-}
-
-void AudioChain::ResetInputMeterGain() {
-  inputMeter.gain = 1.0;
-  inputMeter.referenceDb = -100.0;
-  inputMeter.gainSmoother.state = 0.0;
-}
 
 void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
   // A new analyser with a one-second window. The UI thread may be copying the old one's
@@ -129,8 +110,8 @@ void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
     delete pendingAnalyzer.exchange(fresh);
   }
 
-  ResetMeter(inputMeter, rate);
-  ResetMeter(outputMeter, rate);
+  inputMeter.Prepare(rate);
+  outputMeter.Prepare(rate);
 
   oversampler.SetFactor(factorExponent);
   oversampler.Allocate(blockSize);
@@ -153,11 +134,11 @@ void AudioChain::InstallPendingAnalyzer() {
 // Settings
 
 void AudioChain::SetPreStageLevel(double level) {
-  for (AnalogStage& s : preStages) s.levelGain = level;
+  for (AnalogStage& s : preStages) s.SetLevelGain(level);
 }
 
 void AudioChain::SetPostStageLevel(double level) {
-  for (AnalogStage& s : postStages) s.levelGain = level;
+  for (AnalogStage& s : postStages) s.SetLevelGain(level);
 }
 
 void AudioChain::SetRatioMode(int mode) {
@@ -173,17 +154,16 @@ void AudioChain::SetRelease(double x) {
 }
 
 void AudioChain::SetAnalogEnabled(bool enabled) {
-  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->analogDisabled = !enabled;
+  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->SetAnalogEnabled(enabled);
 }
 
 void AudioChain::SetHissEnabled(bool enabled) {
-  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->hissOn = enabled;
+  for (AnalogStage* s : {&preStages[0], &postStages[0], &preStages[1], &postStages[1]}) s->SetHissEnabled(enabled);
 }
 
 void AudioChain::SetAutoGainTarget(double targetDb) {
-  inputMeter.targetDb = targetDb;
-  ResetInputMeterGain();
-  inputMeter.Reset();
+  inputMeter.SetTargetDb(targetDb);
+  inputMeter.RestartGainSearch();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,7 +177,7 @@ void AudioChain::ApplyInputTrim(double* const* x, int n, int nFrames, double gai
 }
 
 void AudioChain::MeterInput(double* const* x, int n, int nFrames) {
-  inputMeter.numChannels = n;
+  inputMeter.SetNumChannels(n);
   inputMeter.Process(x, nFrames);
 }
 
@@ -205,7 +185,7 @@ void AudioChain::Analyse(double* const* x, int n, int nFrames, bool analyse) {
   if (!analyzerMutex.try_lock()) return;
   InstallPendingAnalyzer();
   if (analyzerResetRequested.exchange(false, std::memory_order_acq_rel) && attackReleaseAnalyzer)
-    attackReleaseAnalyzer->resetPending.store(true);
+    attackReleaseAnalyzer->RequestHistoryReset();
   if (analyse && attackReleaseAnalyzer) attackReleaseAnalyzer->Process(x, n, nFrames);
   analyzerMutex.unlock();
 }
@@ -238,7 +218,7 @@ void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, d
     double* s = x[c];
     for (int k = 0; k < nFrames; ++k) s[k] *= gain;
   }
-  outputMeter.numChannels = n;
+  outputMeter.SetNumChannels(n);
   outputMeter.Process(x, nFrames);
 }
 
@@ -248,7 +228,7 @@ void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, d
 bool AudioChain::CopyAnalyzerHistory(History which, std::vector<double>& out) {
   std::lock_guard<std::mutex> lock(analyzerMutex);
   if (!attackReleaseAnalyzer) return false;
-  (which == History::Rise ? attackReleaseAnalyzer->riseTimes : attackReleaseAnalyzer->fallTimes).CopyTo(out);
+  (which == History::Rise ? attackReleaseAnalyzer->GetRiseTimes() : attackReleaseAnalyzer->GetFallTimes()).CopyTo(out);
   return true;
 }
 

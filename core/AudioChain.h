@@ -67,7 +67,7 @@ class AudioChain {
   // The input meter and automatic gain's measurement.
   void MeterInput(double* const* x, int n, int nFrames);
   // The gain automatic gain found for the input, linear.
-  double AutoInputGain() const { return inputMeter.gain; }
+  double AutoInputGain() const { return inputMeter.GetGain(); }
   // The analyser: installs a replacement a preparation left, honours a reset request and, when
   // `analyse`, reads the block. Skipped for a block while the UI thread copies its histories.
   void Analyse(double* const* x, int n, int nFrames, bool analyse);
@@ -81,8 +81,8 @@ class AudioChain {
   // --- Readings ---------------------------------------------------------------------------------
 
   // Any thread.
-  double InputLevelDb() const { return inputMeter.levelDb.load(std::memory_order_relaxed); }
-  double OutputLevelDb() const { return outputMeter.levelDb.load(std::memory_order_relaxed); }
+  double InputLevelDb() const { return inputMeter.GetLevel(); }
+  double OutputLevelDb() const { return outputMeter.GetLevel(); }
 
   // UI thread: a consistent copy of one of the analyser's histories. Never makes the audio thread
   // wait; false when there is no analyser.
@@ -98,8 +98,6 @@ class AudioChain {
   const AttackReleaseAnalyzer* Analyzer() const { return attackReleaseAnalyzer.get(); }
 
  private:
-  static void ResetMeter(AutoGainVU& meter, int rate);
-  void ResetInputMeterGain();
   void InstallPendingAnalyzer();
 
   PolyphaseOversampler oversampler{0, true, 2, 2};

@@ -48,6 +48,23 @@ void LowShelf::Process(double* samples, int nFrames)
         samples[i] = Step(samples[i]);
 }
 
+EmphasisShelves::EmphasisShelves(int rate) : samplingRate(rate)
+{
+    Design();
+}
+
+void EmphasisShelves::SetSamplingRate(int rate)
+{
+    samplingRate = rate;
+    Design();
+}
+
+void EmphasisShelves::Reset()
+{
+    for (LowShelf& s : sections)
+        s.Reset();
+}
+
 void EmphasisShelves::Design()
 {
     for (int i = 0; i < 4; ++i)
@@ -72,19 +89,26 @@ double AnalogStage::DrawTolerance()
     return static_cast<double>(std::rand() % 20 - 9) / 100.0;
 }
 
-AnalogStage::AnalogStage(double toleranceIn) : tolerance(toleranceIn)
+AnalogStage::AnalogStage(double toleranceIn, int typeIn, double gainDbIn, double hissLevelIn)
+    : tolerance(toleranceIn), type(typeIn), gainDb(gainDbIn), hissLevel(hissLevelIn), makeupGain(DbToGain(gainDbIn))
 {
-    shelves.Design();
     UpdateHighPass();
 }
 
 void AnalogStage::SetSamplingRate(int rate)
 {
     samplingRate = rate;
-    shelves.samplingRate = rate;
-    shelves.Design();
+    shelves.SetSamplingRate(rate);
     UpdateHighPass();
     makeupGain = DbToGain(gainDb);
+}
+
+void AnalogStage::Reset()
+{
+    shelves.Reset();
+    highPass1.Reset();
+    highPass2.Reset();
+    noise.Reset();
 }
 
 void AnalogStage::UpdateHighPass()
@@ -113,7 +137,7 @@ void AnalogStage::Run(double* samples, int nFrames)
     const double inverseMakeup = 1.0 / makeupGain;
     const double level = levelGain;
     const double makeup = makeupGain;
-    const double hissScale = static_cast<double>(noise.scale) * hissLevel;
+    const double hissScale = static_cast<double>(HissNoise::GetScale()) * hissLevel;
     OnePoleFilter hp1 = highPass1, hp2 = highPass2;
     LowShelf s0 = shelves.sections[0], s1 = shelves.sections[1], s2 = shelves.sections[2], s3 = shelves.sections[3];
     HissNoise hiss = noise;
@@ -188,8 +212,8 @@ struct OnePolePair
 {
     Pair lastInput, lastOutput, a0, a1, b1;
     OnePolePair(const OnePoleFilter& l, const OnePoleFilter& r)
-        : lastInput{l.lastInput, r.lastInput}, lastOutput{l.lastOutput, r.lastOutput}, a0{l.a0, r.a0},
-          a1{l.a1, r.a1}, b1{l.b1, r.b1}
+        : lastInput{l.GetLastInput(), r.GetLastInput()}, lastOutput{l.GetLastOutput(), r.GetLastOutput()},
+          a0{l.GetA0(), r.GetA0()}, a1{l.GetA1(), r.GetA1()}, b1{l.GetB1(), r.GetB1()}
     {
     }
     Pair Step(Pair x)
@@ -202,10 +226,8 @@ struct OnePolePair
     }
     void Store(OnePoleFilter& l, OnePoleFilter& r) const
     {
-        l.lastInput = lastInput[0];
-        r.lastInput = lastInput[1];
-        l.lastOutput = lastOutput[0];
-        r.lastOutput = lastOutput[1];
+        l.SetState(lastInput[0], lastOutput[0]);
+        r.SetState(lastInput[1], lastOutput[1]);
     }
 };
 
@@ -213,8 +235,9 @@ struct ShelfPair
 {
     Pair b0, b1, b2, a1, a2, x1, x2, y1, y2;
     ShelfPair(const LowShelf& l, const LowShelf& r)
-        : b0{l.b0, r.b0}, b1{l.b1, r.b1}, b2{l.b2, r.b2}, a1{l.a1, r.a1}, a2{l.a2, r.a2}, x1{l.x1, r.x1},
-          x2{l.x2, r.x2}, y1{l.y1, r.y1}, y2{l.y2, r.y2}
+        : b0{l.GetB0(), r.GetB0()}, b1{l.GetB1(), r.GetB1()}, b2{l.GetB2(), r.GetB2()}, a1{l.GetA1(), r.GetA1()},
+          a2{l.GetA2(), r.GetA2()}, x1{l.GetX1(), r.GetX1()}, x2{l.GetX2(), r.GetX2()}, y1{l.GetY1(), r.GetY1()},
+          y2{l.GetY2(), r.GetY2()}
     {
     }
     Pair Step(Pair x)
@@ -228,10 +251,8 @@ struct ShelfPair
     }
     void Store(LowShelf& l, LowShelf& r) const
     {
-        l.x1 = x1[0], r.x1 = x1[1];
-        l.x2 = x2[0], r.x2 = x2[1];
-        l.y1 = y1[0], r.y1 = y1[1];
-        l.y2 = y2[0], r.y2 = y2[1];
+        l.SetState(x1[0], x2[0], y1[0], y2[0]);
+        r.SetState(x1[1], x2[1], y1[1], y2[1]);
     }
 };
 
@@ -259,7 +280,8 @@ void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb
     const Pair inverseMakeup{1.0 / a.makeupGain, 1.0 / b.makeupGain};
     const Pair level{a.levelGain, b.levelGain};
     const Pair makeup{a.makeupGain, b.makeupGain};
-    const Pair hissScale{static_cast<double>(a.noise.scale) * a.hissLevel, static_cast<double>(b.noise.scale) * b.hissLevel};
+    const Pair hissScale{static_cast<double>(HissNoise::GetScale()) * a.hissLevel,
+                         static_cast<double>(HissNoise::GetScale()) * b.hissLevel};
     OnePolePair hp1(a.highPass1, b.highPass1), hp2(a.highPass2, b.highPass2);
     ShelfPair s0(a.shelves.sections[0], b.shelves.sections[0]), s1(a.shelves.sections[1], b.shelves.sections[1]);
     ShelfPair s2(a.shelves.sections[2], b.shelves.sections[2]), s3(a.shelves.sections[3], b.shelves.sections[3]);

@@ -61,6 +61,17 @@ AttackReleaseAnalyzer::AttackReleaseAnalyzer(int samplingRate_, int windowLength
 {
 }
 
+void AttackReleaseAnalyzer::Reset()
+{
+    history.Clear();
+    riseTimes.Clear();
+    fallTimes.Clear();
+    sumSquares = 0.0;
+    previousCrest = 0.0;
+    riseAccumulator = 0.0;
+    fallAccumulator = 0.0;
+}
+
 void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int nFrames)
 {
     if (resetPending.exchange(false, std::memory_order_acq_rel))

@@ -54,18 +54,46 @@ class AttackReleaseAnalyzer
 {
 public:
     // samplingRate: one frame counts 1/samplingRate seconds. windowLength: the
-    // RMS window in frames and the most entries a history keeps.
+    // RMS window in frames and the most entries a history keeps. Both are held
+    // to at least 1.
     AttackReleaseAnalyzer(int samplingRate, int windowLength);
 
     // Reads one block; changes no sample. Allocates only while a history grows
     // towards its limit.
     void Process(double* const* channels, int nChannels, int nFrames);
 
+    // Any thread: the next Process empties the histories and the window; the
+    // run in progress and the last crest carry on.
+    void RequestHistoryReset() { resetPending.store(true); }
+    bool IsHistoryResetPending() const { return resetPending.load(); }
+    // On the thread that runs Process: everything measured is forgotten at
+    // once, as after construction; the storage is kept.
+    void Reset();
+
     // Copies of the two histories, oldest first; see HistoryQueue::CopyTo.
     void CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const;
 
+    // --- Readings (the thread that runs Process, or while it cannot run) -------
+
+    int GetSamplingRate() const { return samplingRate; }
+    int GetWindowLength() const { return windowLength; }
+    // Durations of completed rising and falling runs in seconds, oldest first.
+    const HistoryQueue& GetRiseTimes() const { return riseTimes; }
+    const HistoryQueue& GetFallTimes() const { return fallTimes; }
+    // The magnitudes in the RMS window, oldest first.
+    const HistoryQueue& GetWindow() const { return history; }
+    double GetSumSquares() const { return sumSquares; }
+    // The last crest formed; 0 before the first.
+    double GetPreviousCrest() const { return previousCrest; }
+    // The durations of the rising or falling run in progress.
+    double GetRiseAccumulator() const { return riseAccumulator; }
+    double GetFallAccumulator() const { return fallAccumulator; }
+
+    // Fixed for the analyser's life; also read as members outside the DSP code.
     const int samplingRate;
     const int windowLength;
+
+private:
     // Set from any thread; the next Process empties the histories.
     std::atomic<bool> resetPending{false};
     HistoryQueue history;

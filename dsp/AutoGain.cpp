@@ -15,15 +15,28 @@ constexpr double kMaxBoostDb = 30.0;
 // -600 dB) they are simply silent.
 void SettleFollower(EnvelopeFollower& f)
 {
-    if (std::fabs(f.state) < 1e-30)
-        f.state = 0.0;
+    if (std::fabs(f.GetState()) < 1e-30)
+        f.Reset();
 }
 
 } // namespace
 
-double AutoGainBase::GetLevel()
+void AutoGainBase::Prepare(int rate)
 {
-    return levelDb.load(std::memory_order_relaxed);
+    samplingRate = rate;
+    gainSmoother.SetSamplingRate(rate);
+    const double coefficient = 1.0 - std::exp(-1.0 / (0.6 * rate));
+    gainSmoother.SetCoefficients(coefficient, coefficient);
+    SetSamplingRate(rate);
+    RestartGainSearch();
+}
+
+void AutoGainBase::RestartGainSearch()
+{
+    gain = 1.0;
+    referenceDb = -100.0;
+    gainSmoother.Reset();
+    Reset();
 }
 
 void AutoGainBase::Process(double* const* channels, int nFrames)
@@ -74,7 +87,7 @@ double AutoGainVU::Measure(double* const* channels, int nFrames)
     for (int i = 0; i < nFrames; ++i)
     {
         double loudest = 0.0;
-        for (int c = 0; c < numChannels; ++c)
+        for (int c = 0; c < GetNumChannels(); ++c)
         {
             const double m = std::fabs(channels[c][i]);
             if (m > loudest)
@@ -82,35 +95,33 @@ double AutoGainVU::Measure(double* const* channels, int nFrames)
         }
         const double d = loudest * kVuBoost;
         follower1.Step(d);
-        follower2.Step(std::fabs(follower1.state));
-        peak = std::max(peak, follower2.state);
+        follower2.Step(std::fabs(follower1.GetState()));
+        peak = std::max(peak, follower2.GetState());
     }
     SettleFollower(follower1);
     SettleFollower(follower2);
 
     // An empty block, or silence from the start, gives minus infinity.
     const double level = std::log(std::fabs(peak)) * kNeperToDb + offsetDb;
-    levelDb.store(level, std::memory_order_relaxed);
+    StoreLevel(level);
     return level;
 }
 
 void AutoGainVU::SetSamplingRate(int rate)
 {
-    follower1.samplingRate = rate;
-    follower2.samplingRate = rate;
+    follower1.SetSamplingRate(rate);
+    follower2.SetSamplingRate(rate);
     // Each follower keeps 0.001^(1/(0.3 rate)) of its state per sample: a removed
     // input falls to a thousandth in 300 ms. A rate of 0 means no smoothing; a
     // negative one (never sent) would make the followers diverge, so it is
     // treated the same way.
     const double c = rate > 0 ? 1.0 - std::pow(0.001, 1.0 / (0.3 * static_cast<double>(rate))) : 1.0;
-    follower1.riseCoefficient = c;
-    follower1.fallCoefficient = c;
-    follower2.riseCoefficient = c;
-    follower2.fallCoefficient = c;
+    follower1.SetCoefficients(c, c);
+    follower2.SetCoefficients(c, c);
 }
 
 void AutoGainVU::Reset()
 {
-    follower1.state = 0.0;
-    follower2.state = 0.0;
+    follower1.Reset();
+    follower2.Reset();
 }

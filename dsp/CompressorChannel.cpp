@@ -91,16 +91,16 @@ struct ChannelSetup
 
 ChannelSetup MakeChannelSetup(const CompressorChannel& c)
 {
-    const SoftKneeCurve::Branch b = c.curve.PositiveBranch();
+    const SoftKneeCurve::Branch b = c.GetCurve().PositiveBranch();
     // gain^exponent = e^(exponent * dB * ln(10)/20): one power of two (scaled by
     // 64 for Exp2Over64) instead of an exponential and a power.
-    const double expScale = static_cast<double>(c.exponent) * (kDbToNeper * kLog2e * 64.0);
+    const double expScale = static_cast<double>(c.GetExponent()) * (kDbToNeper * kLog2e * 64.0);
     ChannelSetup s;
-    s.detectorGain = c.detectorGain;
-    s.fastRise = c.fastFollower.riseCoefficient;
-    s.fastFall = c.fastFollower.fallCoefficient;
-    s.slowRise = c.slowFollower.riseCoefficient;
-    s.slowFall = c.slowFollower.fallCoefficient;
+    s.detectorGain = c.GetDetectorGain();
+    s.fastRise = c.GetFastFollower().GetRiseCoefficient();
+    s.fastFall = c.GetFastFollower().GetFallCoefficient();
+    s.slowRise = c.GetSlowFollower().GetRiseCoefficient();
+    s.slowFall = c.GetSlowFollower().GetFallCoefficient();
     s.kneeAbove = LastVAtOrBelow(b.kneeLow);
     s.kneeBelow = FirstVAtOrAbove(b.kneeHigh);
     s.thresholdAbove = LastVAtOrBelow(b.threshold);
@@ -110,8 +110,8 @@ ChannelSetup MakeChannelSetup(const CompressorChannel& c)
     // min((threshold - dB) * slope, 0)
     s.thresholdV = b.threshold / kDbPerV;
     s.straightFactor = b.slope * expScale * kDbPerV;
-    s.inputGain = c.inputGain;
-    s.outputGain = c.outputGain;
+    s.inputGain = c.GetInputGain();
+    s.outputGain = c.GetOutputGain();
     return s;
 }
 
@@ -151,6 +151,15 @@ PairSetup MakeSetup(const CompressorChannel& ca, const CompressorChannel& cb)
     return s;
 }
 
+// What one channel carries from sample to sample: its own members, which the
+// loop reads at the start of a block and writes back at the end.
+struct Lane
+{
+    double& gain;
+    EnvelopeFollower& fast;
+    EnvelopeFollower& slow;
+};
+
 // The per-sample loop. Per lane, everything from one sample's gain to the next
 // is a single chain of dependent operations, so it is arranged to be short: no
 // division, no call, no branch on the data, and whatever does not need the new
@@ -162,14 +171,13 @@ PairSetup MakeSetup(const CompressorChannel& ca, const CompressorChannel& cb)
 // states (their difference is (rise - fall) * (d - state)), so a maximum
 // replaces comparison and selection.
 template <bool kRiseDominates>
-void RunPair(const PairSetup& s, CompressorChannel& ca, double* sa, CompressorChannel& cb, double* sb,
-             int nFrames)
+void RunLanes(const PairSetup& s, const Lane& ca, double* sa, const Lane& cb, double* sb, int nFrames)
 {
     Pair gain{ca.gain, cb.gain};
     // The followers are kept at half their value: the mean of the two is then
     // one addition, and halving is exact, so nothing else changes.
-    Pair fastHalf = 0.5 * Pair{ca.fastFollower.state, cb.fastFollower.state};
-    Pair slowHalf = 0.5 * Pair{ca.slowFollower.state, cb.slowFollower.state};
+    Pair fastHalf = 0.5 * Pair{ca.fast.GetState(), cb.fast.GetState()};
+    Pair slowHalf = 0.5 * Pair{ca.slow.GetState(), cb.slow.GetState()};
 
     constexpr std::uint64_t kFractionMask = 0x000FFFFFFFFFFFFFull;
     constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
@@ -236,25 +244,29 @@ void RunPair(const PairSetup& s, CompressorChannel& ca, double* sa, CompressorCh
         sb[i] = out[1];
     }
 
+    // When both lanes ran one channel, they agree and the second store repeats
+    // the first.
     ca.gain = gain[0];
-    ca.fastFollower.state = 2.0 * fastHalf[0];
-    ca.slowFollower.state = 2.0 * slowHalf[0];
+    ca.fast.SetState(2.0 * fastHalf[0]);
+    ca.slow.SetState(2.0 * slowHalf[0]);
     cb.gain = gain[1];
-    cb.fastFollower.state = 2.0 * fastHalf[1];
-    cb.slowFollower.state = 2.0 * slowHalf[1];
-}
-
-void RunPair(CompressorChannel& ca, double* sa, CompressorChannel& cb, double* sb, int nFrames)
-{
-    const PairSetup s = MakeSetup(ca, cb);
-    const PairBits riseDominates = GreaterEqual(s.fastRise, s.fastFall) & GreaterEqual(s.slowRise, s.slowFall);
-    if ((riseDominates[0] & riseDominates[1]) != 0)
-        RunPair<true>(s, ca, sa, cb, sb, nFrames);
-    else
-        RunPair<false>(s, ca, sa, cb, sb, nFrames);
+    cb.fast.SetState(2.0 * fastHalf[1]);
+    cb.slow.SetState(2.0 * slowHalf[1]);
 }
 
 } // namespace
+
+void CompressorChannel::RunPair(CompressorChannel& ca, double* sa, CompressorChannel& cb, double* sb, int nFrames)
+{
+    const PairSetup s = MakeSetup(ca, cb);
+    const Lane a{ca.gain, ca.fast, ca.slow};
+    const Lane b{cb.gain, cb.fast, cb.slow};
+    const PairBits riseDominates = GreaterEqual(s.fastRise, s.fastFall) & GreaterEqual(s.slowRise, s.slowFall);
+    if ((riseDominates[0] & riseDominates[1]) != 0)
+        RunLanes<true>(s, a, sa, b, sb, nFrames);
+    else
+        RunLanes<false>(s, a, sa, b, sb, nFrames);
+}
 
 void CompressorChannel::SetRatioMode(int mode)
 {
@@ -292,22 +304,38 @@ void CompressorChannel::SetRelease(double x)
 
 void CompressorChannel::SetSamplingRate(int rate)
 {
-    fastFollower.samplingRate = rate;
-    slowFollower.samplingRate = rate;
+    fast.SetSamplingRate(rate);
+    slow.SetSamplingRate(rate);
+    fastFollower.Set(rate);
+}
+
+void CompressorChannel::Reset()
+{
+    gain = 1.0;
+    fast.Reset();
+    slow.Reset();
+}
+
+void CompressorChannel::ReplaceFollowersForTest(const EnvelopeFollower& fastFollowerIn,
+                                                const EnvelopeFollower& slowFollowerIn)
+{
+    fast = fastFollowerIn;
+    slow = slowFollowerIn;
 }
 
 void CompressorChannel::UpdateRiseCoefficients()
 {
-    fastFollower.riseCoefficient = FollowerCoefficient(attackMs / 1000.0, fastFollower.samplingRate);
-    slowFollower.riseCoefficient =
-        FollowerCoefficient(ratioMode == kAllMode ? 0.1 : 0.044, slowFollower.samplingRate);
+    fast.SetCoefficients(FollowerCoefficient(attackMs / 1000.0, fast.GetSamplingRate()),
+                         fast.GetFallCoefficient());
+    slow.SetCoefficients(FollowerCoefficient(ratioMode == kAllMode ? 0.1 : 0.044, slow.GetSamplingRate()),
+                         slow.GetFallCoefficient());
 }
 
 void CompressorChannel::UpdateFallCoefficients()
 {
     const double seconds = ratioMode == kAllMode ? 0.5 * releaseMs / 1000.0 : releaseMs / 1000.0;
-    fastFollower.fallCoefficient = FollowerCoefficient(seconds, fastFollower.samplingRate);
-    slowFollower.fallCoefficient = FollowerCoefficient(seconds, slowFollower.samplingRate);
+    fast.SetCoefficients(fast.GetRiseCoefficient(), FollowerCoefficient(seconds, fast.GetSamplingRate()));
+    slow.SetCoefficients(slow.GetRiseCoefficient(), FollowerCoefficient(seconds, slow.GetSamplingRate()));
 }
 
 void CompressorChannel::Process(double* samples, int nFrames)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/ReadOnly.h"
 #include "dsp/SoftKneeCurve.h"
 
 // Feedback compressor for one audio channel. The detector listens to the input
@@ -14,6 +15,10 @@
 class CompressorChannel
 {
 public:
+    CompressorChannel() = default;
+
+    // --- Settings --------------------------------------------------------------
+
     // Ratio modes 0 to 4 ("4", "8", "12", "20", "All"). Any other value is
     // stored and changes nothing else.
     void SetRatioMode(int mode);
@@ -25,6 +30,12 @@ public:
     // SetRatioMode, SetAttack or SetRelease uses it.
     void SetSamplingRate(int rate);
 
+    // The running state as after construction (gain 1, empty followers); every
+    // setting stays.
+    void Reset();
+
+    // --- Processing ------------------------------------------------------------
+
     // One channel in place; nFrames <= 0 does nothing.
     void Process(double* samples, int nFrames);
     // Two channels in one pass, with the same result as Process on each: their
@@ -33,27 +44,68 @@ public:
     static void ProcessPair(CompressorChannel& first, double* firstSamples,
                             CompressorChannel& second, double* secondSamples, int nFrames);
 
-    double GetGain() const { return gain; }
+    // --- Readings --------------------------------------------------------------
 
-    // The members are the channel's whole state; Process derives everything
-    // else from them per block. Write them through the setters.
+    // Gain applied to the last sample; the detector sees it on the next one.
+    double GetGain() const { return gain; }
+    int GetRatioMode() const { return ratioMode; }
+    // Read by the plug-in's makeup-gain rule. Holds mode 0's value until the
+    // first SetRatioMode, since the mode starts at 0.
+    double GetThresholdDb() const { return thresholdDb; }
+    double GetAttackMs() const { return attackMs; }
+    double GetReleaseMs() const { return releaseMs; }
+    // The power the curve's gain is raised to.
+    int GetExponent() const { return exponent; }
+    double GetDetectorGain() const { return detectorGain; }
+    double GetInputGain() const { return inputGain; }
+    double GetOutputGain() const { return outputGain; }
+    int GetSamplingRate() const { return fast.GetSamplingRate(); }
+    const SoftKneeCurve& GetCurve() const { return curve; }
+    const EnvelopeFollower& GetFastFollower() const { return fast; }
+    const EnvelopeFollower& GetSlowFollower() const { return slow; }
+
+    // Test seam: both followers replaced outright, for weights and states that
+    // no setting gives (a follower that falls faster than it rises, or one held
+    // at a chosen level). Not for the plug-in.
+    void ReplaceFollowersForTest(const EnvelopeFollower& fastFollowerIn, const EnvelopeFollower& slowFollowerIn);
+
+    // --- Read-only members -----------------------------------------------------
+    // Code outside dsp/ still reads these as members; only the channel writes
+    // them. New code uses the getters above.
+
+    // The threshold of the current mode in dB (GetThresholdDb).
+    ReadOnly<double, CompressorChannel> thresholdDb{-29.0};
+    // The mode as last set (GetRatioMode).
+    ReadOnly<std::int32_t, CompressorChannel> ratioMode{0};
+    // The rate SetSamplingRate last gave (GetSamplingRate).
+    class RateReading
+    {
+    public:
+        ReadOnly<std::int32_t, RateReading> samplingRate{0};
+
+    private:
+        friend class CompressorChannel;
+        RateReading& operator=(const RateReading&) = default;
+        void Set(std::int32_t rate) { samplingRate = rate; }
+    };
+    RateReading fastFollower;
+
+private:
+    // The per-sample loop over two channels (which may be the same object).
+    static void RunPair(CompressorChannel& first, double* firstSamples, CompressorChannel& second,
+                        double* secondSamples, int nFrames);
+    void UpdateRiseCoefficients();
+    void UpdateFallCoefficients();
+
+    // Never changed: the loop's input and output gains stay at unity.
     double inputGain = 1.0;
     double outputGain = 1.0;
-    std::int32_t ratioMode = 0;
     double attackMs = 0.8;
     double releaseMs = 50.0;
     std::int32_t exponent = 1;
-    // Read by the plug-in's makeup-gain rule. Holds mode 0's value until the
-    // first SetRatioMode, since ratioMode starts at 0.
-    double thresholdDb = -29.0;
     SoftKneeCurve curve;
     double detectorGain = 1.0;
-    // Gain applied to the last sample; the detector sees it on the next one.
     double gain = 1.0;
-    EnvelopeFollower fastFollower;
-    EnvelopeFollower slowFollower;
-
-private:
-    void UpdateRiseCoefficients();
-    void UpdateFallCoefficients();
+    EnvelopeFollower fast;
+    EnvelopeFollower slow;
 };

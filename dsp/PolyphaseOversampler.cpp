@@ -60,6 +60,11 @@ void PolyphaseOversampler::Allocate(int blockSize)
             outputRegions[r][c] = outputBuffers[r].data() + static_cast<size_t>(c) * regionSize;
     }
 
+    Reset();
+}
+
+void PolyphaseOversampler::Reset()
+{
     for (UpChain& c : upStages)
         ClearChain(c);
     for (DownChain& c : downStages)
@@ -80,10 +85,10 @@ void PolyphaseOversampler::SelectFactor()
 
 void PolyphaseOversampler::ClearChain(UpChain& c)
 {
-    c.s2.Clear();
-    c.s4.Clear();
-    c.s8.Clear();
-    c.s16.Clear();
+    c.s2.Reset();
+    c.s4.Reset();
+    c.s8.Reset();
+    c.s16.Reset();
 }
 
 void PolyphaseOversampler::SettleChain(UpChain& c)

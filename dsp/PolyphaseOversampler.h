@@ -20,20 +20,18 @@ typedef double HalfbandLane2 __attribute__((vector_size(16)));
 
 // One octave step for one channel and one direction. N is the section count.
 template <int N>
-struct HalfbandStage
+class HalfbandStage
 {
     static_assert(N >= 2 && N <= 12, "half-band stages have 2 to 12 sections");
 
-    double coefficients[N] = {};
-    double previousInputs[N] = {};
-    double previousOutputs[N] = {};
-
+public:
     void SetCoefficients(const double (&values)[N])
     {
         std::copy(values, values + N, coefficients);
     }
 
-    void Clear()
+    // Every section silent; the coefficients stay.
+    void Reset()
     {
         std::fill(previousInputs, previousInputs + N, 0.0);
         std::fill(previousOutputs, previousOutputs + N, 0.0);
@@ -102,7 +100,13 @@ struct HalfbandStage
         }
     }
 
+    double GetCoefficient(int i) const { return coefficients[i]; }
+
 private:
+    double coefficients[N] = {};
+    double previousInputs[N] = {};
+    double previousOutputs[N] = {};
+
     static constexpr int numPairs = N / 2;
     static constexpr bool hasTail = (N % 2) != 0;
 
@@ -200,6 +204,9 @@ public:
     // Sizes the rate buffers for blockSize frames and silences every filter.
     void Allocate(int blockSize);
 
+    // Silences every filter; the factor and the buffers stay.
+    void Reset();
+
     // One host block. The callback is called as callback(double** inputs,
     // double** outputs, int nFrames); at factor 1 once with the caller's arrays,
     // otherwise `factor` times on consecutive slices of nFrames high-rate frames.
@@ -215,6 +222,9 @@ public:
     int GetFactorExponent() const { return factorExponent; }
     // Frames per call the buffers were sized for (1 when not block-sized).
     int GetCapacity() const { return perChannel; }
+    bool IsBlockSized() const { return blockSized; }
+    int GetNumInputs() const { return numInputs; }
+    int GetNumOutputs() const { return numOutputs; }
 
 private:
     struct UpChain
@@ -245,9 +255,9 @@ private:
     int factorExponent = 0;
     int selectedFactor = 0;
     int factor = 1;
-    bool blockSized = true;
-    int numInputs = 0;
-    int numOutputs = 0;
+    const bool blockSized;
+    const int numInputs;
+    const int numOutputs;
     int perChannel = 1;
 
     std::vector<UpChain> upStages;     // per input channel

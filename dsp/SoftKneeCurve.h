@@ -34,8 +34,21 @@ public:
     // The curve for a level already in fast decibels.
     static double BranchDb(const Branch& b, double levelDb);
 
+    double GetRatio() const { return ratio; }
+    // 1 - 1/ratio: the share of the decibels above the threshold that is taken off.
+    double GetSlope() const { return slope; }
+    double GetPositiveThreshold() const { return positiveThreshold; }
+    double GetNegativeThreshold() const { return negativeThreshold; }
+    double GetPositiveKnee() const { return positiveKnee; }
+    double GetNegativeKnee() const { return negativeKnee; }
+    double GetPositiveKneeLow() const { return positiveKneeLow; }
+    double GetPositiveKneeHigh() const { return positiveKneeHigh; }
+    double GetNegativeKneeLow() const { return negativeKneeLow; }
+    double GetNegativeKneeHigh() const { return negativeKneeHigh; }
+
+private:
     // Each knee bound equals its branch's threshold minus/plus half the
-    // branch's knee width after every setter; write them through the setters.
+    // branch's knee width after every setter.
     double positiveThreshold = 0.0;
     double negativeThreshold = 0.0;
     double positiveKneeLow = -3.0;

@@ -8,9 +8,11 @@
 
 namespace {
 
+constexpr double kHissLevel = 3.1622776601691746e-6;  // -110 dB
+
 // A stage set up as the plug-in sets one up, with a given tolerance.
 AnalogStage Stage(double tolerance, int rate = 48000) {
-  AnalogStage s(tolerance);
+  AnalogStage s(tolerance, 1, 18.0, kHissLevel);
   s.SetSamplingRate(rate);
   return s;
 }
@@ -40,9 +42,9 @@ TEST(AnalogStage, FastTanhValues) {
 TEST(AnalogStage, HighPassCornerUsesTheTolerance) {
   const AnalogStage low = Stage(-0.09, 44100), high = Stage(0.10, 44100);
   // b = e^(-2 pi f / r) with f = 3 + 5 tolerance
-  EXPECT_NEAR(low.highPass1.b1, std::exp(-2.0 * M_PI * 2.55 / 44100.0), 1e-9);
-  EXPECT_NEAR(high.highPass2.b1, std::exp(-2.0 * M_PI * 3.5 / 44100.0), 1e-9);
-  EXPECT_DOUBLE_EQ(low.makeupGain, std::exp(18.0 * 0.1151292546497));
+  EXPECT_NEAR(low.GetHighPass1().GetB1(), std::exp(-2.0 * M_PI * 2.55 / 44100.0), 1e-9);
+  EXPECT_NEAR(high.GetHighPass2().GetB1(), std::exp(-2.0 * M_PI * 3.5 / 44100.0), 1e-9);
+  EXPECT_DOUBLE_EQ(low.GetMakeupGain(), std::exp(18.0 * 0.1151292546497));
 }
 
 TEST(AnalogStage, ToleranceDrawsAreWholeHundredths) {
@@ -56,7 +58,8 @@ TEST(AnalogStage, ToleranceDrawsAreWholeHundredths) {
 
 TEST(AnalogStage, HissIsTheSameOnEveryStageAndVerySmall) {
   AnalogStage a = Stage(0.0), b = Stage(0.05);
-  a.hissOn = b.hissOn = true;
+  a.SetHissEnabled(true);
+  b.SetHissEnabled(true);
   std::vector<double> xa(4096, 0.0), xb(4096, 0.0);
   HissNoise na, nb;
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(na.Step(), nb.Step());
@@ -71,22 +74,24 @@ TEST(AnalogStage, SamplingRateChangeKeepsFilterStates) {
   AnalogStage s = Stage(0.02, 44100);
   std::vector<double> x = Signal(512, 0.5, 3);
   s.Process(x.data(), 512);
-  const double state = s.shelves.sections[2].y1;
-  const double b1 = s.highPass1.b1;
+  const double state = s.GetShelves().GetSection(2).GetY1();
+  const double b1 = s.GetHighPass1().GetB1();
   s.SetSamplingRate(48000);
-  EXPECT_EQ(s.shelves.sections[2].y1, state);
-  EXPECT_NE(s.highPass1.b1, b1);
+  EXPECT_EQ(s.GetSamplingRate(), 48000);
+  EXPECT_EQ(s.GetShelves().GetSamplingRate(), 48000);
+  EXPECT_EQ(s.GetShelves().GetSection(2).GetY1(), state);
+  EXPECT_NE(s.GetHighPass1().GetB1(), b1);
 }
 
 TEST(AnalogStage, DisabledColourSkipsTheClip) {
   AnalogStage s = Stage(0.0);
-  s.analogDisabled = true;
-  s.hissOn = false;
-  s.levelGain = 4.0;
+  s.SetAnalogEnabled(false);
+  s.SetHissEnabled(false);
+  s.SetLevelGain(4.0);
   std::vector<double> x(2048, 0.9);
   s.Process(x.data(), 2048);
   EXPECT_GT(x[10], 1.0) << "no final clip while the colour is off";
-  s.analogDisabled = false;
+  s.SetAnalogEnabled(true);
   std::vector<double> y(2048, 0.9);
   s.Process(y.data(), 2048);
   for (double v : y) ASSERT_LE(std::fabs(v), 1.0);
@@ -103,9 +108,9 @@ TEST(AnalogStage, PairedRunMatchesSingleRunsBitForBit) {
   for (const Case& c : {Case{false, true, 1.0}, Case{false, false, 3.0}, Case{true, true, 0.5}, Case{true, false, 1.0}}) {
     AnalogStage pa = Stage(-0.03), pb = Stage(0.07), sa = pa, sb = pb;
     for (AnalogStage* s : {&pa, &pb, &sa, &sb}) {
-      s->analogDisabled = c.analogDisabled;
-      s->hissOn = c.hissOn;
-      s->levelGain = c.level;
+      s->SetAnalogEnabled(!c.analogDisabled);
+      s->SetHissEnabled(c.hissOn);
+      s->SetLevelGain(c.level);
     }
     for (int block : {1, 7, 512, 1000}) {
       std::vector<double> xa = Signal(block, 0.8, static_cast<unsigned>(block)), xb = Signal(block, 0.6, 99u);
@@ -117,4 +122,50 @@ TEST(AnalogStage, PairedRunMatchesSingleRunsBitForBit) {
       ASSERT_EQ(xb, yb) << "block " << block;
     }
   }
+}
+
+TEST(AnalogStage, ConstructionSettings) {
+  const AnalogStage s(0.04, 1, 18.0, kHissLevel);
+  EXPECT_EQ(s.GetTolerance(), 0.04);
+  EXPECT_EQ(s.tolerance, 0.04);
+  EXPECT_EQ(s.GetType(), 1);
+  EXPECT_EQ(s.GetGainDb(), 18.0);
+  EXPECT_EQ(s.GetHissLevel(), kHissLevel);
+  EXPECT_EQ(s.GetSamplingRate(), 44100);
+  EXPECT_EQ(s.GetShelves().GetSamplingRate(), 44100);
+  EXPECT_TRUE(s.IsHissEnabled());
+  EXPECT_TRUE(s.IsAnalogEnabled());
+  EXPECT_EQ(s.GetLevelGain(), 1.0);
+  EXPECT_DOUBLE_EQ(s.GetMakeupGain(), std::exp(18.0 * 0.1151292546497));
+  EXPECT_NEAR(s.GetHighPass1().GetB1(), std::exp(-2.0 * M_PI * 3.2 / 44100.0), 1e-9);
+
+  // With the colour and hiss off the internal gain cancels: the first output is the input times
+  // 1.25458 and the first tap of each high-pass, whatever the gain.
+  for (double gainDb : {0.0, 18.0, -6.0}) {
+    AnalogStage quiet(0.0, 1, gainDb, kHissLevel);
+    quiet.SetAnalogEnabled(false);
+    quiet.SetHissEnabled(false);
+    double x[4] = {0.01, 0.01, 0.01, 0.01};
+    quiet.Process(x, 4);
+    const double a0 = quiet.GetHighPass1().GetA0();
+    EXPECT_NEAR(x[0], 0.01 * 1.25458 * a0 * a0, 1e-15) << gainDb;
+  }
+}
+
+// Reset silences every filter and starts the hiss over: the stage then sounds like a new one.
+TEST(AnalogStage, ResetSoundsLikeAFreshStage) {
+  AnalogStage used = Stage(0.03);
+  used.SetLevelGain(2.0);
+  std::vector<double> x = Signal(3000, 0.7, 5);
+  used.Process(x.data(), 3000);
+  used.Reset();
+  EXPECT_EQ(used.GetLevelGain(), 2.0) << "settings stay";
+  EXPECT_EQ(used.GetHighPass1().GetLastOutput(), 0.0);
+
+  AnalogStage fresh = Stage(0.03);
+  fresh.SetLevelGain(2.0);
+  std::vector<double> a = Signal(1000, 0.5, 8), b = a;
+  used.Process(a.data(), 1000);
+  fresh.Process(b.data(), 1000);
+  EXPECT_EQ(a, b);
 }

@@ -89,8 +89,8 @@ TEST(AnalyserAllocation, NoneOnceHistoriesAreFull)
     double* ch[2] = {left.data(), right.data()};
     for (int i = 0; i < 10; ++i)
         a.Process(ch, 2, 4096);
-    ASSERT_EQ(a.riseTimes.size(), 256);
-    ASSERT_EQ(a.fallTimes.size(), 256);
+    ASSERT_EQ(a.GetRiseTimes().size(), 256);
+    ASSERT_EQ(a.GetFallTimes().size(), 256);
 
     Allocations counted;
     for (int block = 0; block < 200; ++block)
@@ -99,7 +99,11 @@ TEST(AnalyserAllocation, NoneOnceHistoriesAreFull)
         a.Process(p, 2, 64);
     }
     // A reset keeps the storage: refilling costs nothing either.
-    a.resetPending = true;
+    a.RequestHistoryReset();
+    for (int i = 0; i < 10; ++i)
+        a.Process(ch, 2, 4096);
+    // So does a full reset.
+    a.Reset();
     for (int i = 0; i < 10; ++i)
         a.Process(ch, 2, 4096);
     EXPECT_EQ(counted.Count(), 0);
@@ -117,9 +121,9 @@ TEST(AnalyserAllocation, NoneOnceHistoriesAreFull)
 TEST(AnalyserAllocation, MetersAllocateNothing)
 {
     REQUIRE_COUNTING();
-    AutoGainVU meter;
-    meter.SetSamplingRate(48000);
-    meter.numChannels = 2;
+    AutoGainVU meter(18.0, -60.0);
+    meter.Prepare(48000);
+    meter.SetNumChannels(2);
     auto left = Noise(8192, 3), right = Noise(8192, 4);
     double* ch[2] = {left.data(), right.data()};
     Allocations counted;

@@ -51,15 +51,15 @@ TEST(AnalyserProcess, WindowOfFourFrameByFrame)
         SCOPED_TRACE(i);
         const Frame& f = frames[i];
         FeedMono(a, {f.value});
-        EXPECT_EQ(a.history.size(), f.historySize);
+        EXPECT_EQ(a.GetWindow().size(), f.historySize);
         if (std::isnan(f.crest))
-            EXPECT_EQ(a.previousCrest, 0.0);
+            EXPECT_EQ(a.GetPreviousCrest(), 0.0);
         else
-            EXPECT_NEAR(a.previousCrest, f.crest, 1e-12);
-        EXPECT_EQ(a.riseAccumulator, f.rise);
-        EXPECT_EQ(a.fallAccumulator, f.fall);
-        EXPECT_EQ(Contents(a.riseTimes), f.riseTimes);
-        EXPECT_TRUE(a.fallTimes.empty());
+            EXPECT_NEAR(a.GetPreviousCrest(), f.crest, 1e-12);
+        EXPECT_EQ(a.GetRiseAccumulator(), f.rise);
+        EXPECT_EQ(a.GetFallAccumulator(), f.fall);
+        EXPECT_EQ(Contents(a.GetRiseTimes()), f.riseTimes);
+        EXPECT_TRUE(a.GetFallTimes().empty());
     }
     EXPECT_NEAR(loud, 1.512, 1e-3);
 }
@@ -86,13 +86,13 @@ TEST(AnalyserProcess, BlockingDoesNotMatter)
         pieces.Process(p, 2, n);
         pos += n;
     }
-    EXPECT_EQ(Contents(whole.riseTimes), Contents(pieces.riseTimes));
-    EXPECT_EQ(Contents(whole.fallTimes), Contents(pieces.fallTimes));
-    EXPECT_EQ(whole.sumSquares, pieces.sumSquares);
-    EXPECT_FALSE(whole.riseTimes.empty());
-    EXPECT_FALSE(whole.fallTimes.empty());
+    EXPECT_EQ(Contents(whole.GetRiseTimes()), Contents(pieces.GetRiseTimes()));
+    EXPECT_EQ(Contents(whole.GetFallTimes()), Contents(pieces.GetFallTimes()));
+    EXPECT_EQ(whole.GetSumSquares(), pieces.GetSumSquares());
+    EXPECT_FALSE(whole.GetRiseTimes().empty());
+    EXPECT_FALSE(whole.GetFallTimes().empty());
     // Noise turns often: most runs last a frame or two.
-    for (double v : Contents(whole.riseTimes))
+    for (double v : Contents(whole.GetRiseTimes()))
         EXPECT_GE(v, 1.0 / 48000.0 - 1e-15);
 }
 
@@ -103,9 +103,9 @@ TEST(AnalyserProcess, MonoIsTheChannelMean)
     double r[] = {-0.5, 0.2, -0.3};
     double* ch[2] = {l, r};
     a.Process(ch, 2, 3);
-    EXPECT_EQ(Contents(a.history), (std::vector<double>{0.0, (0.4 + 0.2) / 2, std::fabs((-0.1 + -0.3) / 2)}));
-    EXPECT_DOUBLE_EQ(a.sumSquares, 0.09 + 0.04);
-    EXPECT_EQ(a.previousCrest, 0.0);
+    EXPECT_EQ(Contents(a.GetWindow()), (std::vector<double>{0.0, (0.4 + 0.2) / 2, std::fabs((-0.1 + -0.3) / 2)}));
+    EXPECT_DOUBLE_EQ(a.GetSumSquares(), 0.09 + 0.04);
+    EXPECT_EQ(a.GetPreviousCrest(), 0.0);
     // The samples are left as they were.
     EXPECT_EQ(l[0], 0.5);
     EXPECT_EQ(r[2], -0.3);
@@ -121,36 +121,65 @@ TEST(AnalyserProcess, HistoriesAreCapped)
     for (double& v : x)
         v = d(rng);
     FeedMono(a, x);
-    EXPECT_EQ(a.riseTimes.size(), 16);
-    EXPECT_EQ(a.fallTimes.size(), 16);
-    EXPECT_EQ(a.history.size(), 16);
-    for (int i = 0; i < a.history.size(); ++i)
-        EXPECT_EQ(a.history[i], std::fabs(x[5000 - 16 + i]));
+    EXPECT_EQ(a.GetRiseTimes().size(), 16);
+    EXPECT_EQ(a.GetFallTimes().size(), 16);
+    EXPECT_EQ(a.GetWindow().size(), 16);
+    for (int i = 0; i < a.GetWindow().size(); ++i)
+        EXPECT_EQ(a.GetWindow()[i], std::fabs(x[5000 - 16 + i]));
 }
 
 TEST(AnalyserProcess, ResetEmptiesHistoriesButKeepsTheRunInProgress)
 {
     AttackReleaseAnalyzer a(48000, 4);
     FeedMono(a, {1, 1, 1, 1, 2, 1, 1, 3});
-    ASSERT_FALSE(a.riseTimes.empty());
-    const double crest = a.previousCrest;
-    const double rise = a.riseAccumulator;
-    const double fall = a.fallAccumulator;
+    ASSERT_FALSE(a.GetRiseTimes().empty());
+    const double crest = a.GetPreviousCrest();
+    const double rise = a.GetRiseAccumulator();
+    const double fall = a.GetFallAccumulator();
 
-    a.resetPending = true;
+    a.RequestHistoryReset();
+    EXPECT_TRUE(a.IsHistoryResetPending());
     FeedMono(a, {});
-    EXPECT_FALSE(a.resetPending);
-    EXPECT_TRUE(a.history.empty());
-    EXPECT_TRUE(a.riseTimes.empty());
-    EXPECT_TRUE(a.fallTimes.empty());
-    EXPECT_EQ(a.sumSquares, 0.0);
-    EXPECT_EQ(a.previousCrest, crest);
-    EXPECT_EQ(a.riseAccumulator, rise);
-    EXPECT_EQ(a.fallAccumulator, fall);
+    EXPECT_FALSE(a.IsHistoryResetPending());
+    EXPECT_TRUE(a.GetWindow().empty());
+    EXPECT_TRUE(a.GetRiseTimes().empty());
+    EXPECT_TRUE(a.GetFallTimes().empty());
+    EXPECT_EQ(a.GetSumSquares(), 0.0);
+    EXPECT_EQ(a.GetPreviousCrest(), crest);
+    EXPECT_EQ(a.GetRiseAccumulator(), rise);
+    EXPECT_EQ(a.GetFallAccumulator(), fall);
 
     // The window refills before the next crest: window + 1 frames later.
     FeedMono(a, {1, 1, 1, 1});
-    EXPECT_EQ(a.previousCrest, crest);
+    EXPECT_EQ(a.GetPreviousCrest(), crest);
+}
+
+// Reset forgets everything at once, the run in progress too: what follows is
+// what a new analyser would record.
+TEST(AnalyserProcess, ResetForgetsEverything)
+{
+    AttackReleaseAnalyzer a(48000, 4);
+    FeedMono(a, {1, 1, 1, 1, 2, 1, 1, 3});
+    ASSERT_FALSE(a.GetRiseTimes().empty());
+    ASSERT_NE(a.GetPreviousCrest(), 0.0);
+    a.Reset();
+    EXPECT_TRUE(a.GetWindow().empty());
+    EXPECT_TRUE(a.GetRiseTimes().empty());
+    EXPECT_TRUE(a.GetFallTimes().empty());
+    EXPECT_EQ(a.GetSumSquares(), 0.0);
+    EXPECT_EQ(a.GetPreviousCrest(), 0.0);
+    EXPECT_EQ(a.GetRiseAccumulator(), 0.0);
+    EXPECT_EQ(a.GetFallAccumulator(), 0.0);
+    EXPECT_EQ(a.GetWindowLength(), 4);
+
+    AttackReleaseAnalyzer fresh(48000, 4);
+    const std::vector<double> x = {0.5, 0.25, 1, 0.75, 2, 0.5, 0.25, 3, 1, 0.5, 2};
+    FeedMono(a, x);
+    FeedMono(fresh, x);
+    EXPECT_EQ(Contents(a.GetRiseTimes()), Contents(fresh.GetRiseTimes()));
+    EXPECT_EQ(Contents(a.GetFallTimes()), Contents(fresh.GetFallTimes()));
+    EXPECT_EQ(a.GetPreviousCrest(), fresh.GetPreviousCrest());
+    EXPECT_EQ(a.GetRiseAccumulator(), fresh.GetRiseAccumulator());
 }
 
 // Silence: the crest is 0/0; nothing counts as rising or falling and nothing
@@ -159,12 +188,12 @@ TEST(AnalyserProcess, SilenceRecordsNothing)
 {
     AttackReleaseAnalyzer a(48000, 64);
     FeedMono(a, std::vector<double>(10000, 0.0));
-    EXPECT_TRUE(a.riseTimes.empty());
-    EXPECT_TRUE(a.fallTimes.empty());
-    EXPECT_EQ(a.riseAccumulator, 0.0);
-    EXPECT_EQ(a.fallAccumulator, 0.0);
-    EXPECT_TRUE(std::isnan(a.previousCrest));
-    EXPECT_EQ(a.sumSquares, 0.0);
+    EXPECT_TRUE(a.GetRiseTimes().empty());
+    EXPECT_TRUE(a.GetFallTimes().empty());
+    EXPECT_EQ(a.GetRiseAccumulator(), 0.0);
+    EXPECT_EQ(a.GetFallAccumulator(), 0.0);
+    EXPECT_TRUE(std::isnan(a.GetPreviousCrest()));
+    EXPECT_EQ(a.GetSumSquares(), 0.0);
 }
 
 // A NaN or infinite sample counts as silence instead of poisoning the running sum.
@@ -178,17 +207,18 @@ TEST(AnalyserProcess, NonFiniteSamplesCountAsSilence)
             x[i] = 0.1 * static_cast<double>(i % 7);
         x[20] = bad;
         FeedMono(a, x);
-        EXPECT_TRUE(std::isfinite(a.sumSquares));
-        EXPECT_EQ(a.history[0] >= 0.0, true);
-        EXPECT_FALSE(a.riseTimes.empty());
+        EXPECT_TRUE(std::isfinite(a.GetSumSquares()));
+        EXPECT_EQ(a.GetWindow()[0] >= 0.0, true);
+        EXPECT_FALSE(a.GetRiseTimes().empty());
     }
 }
 
 TEST(AnalyserProcess, DegenerateArgumentsAreHarmless)
 {
     AttackReleaseAnalyzer zero(0, 0); // held at one frame
-    EXPECT_EQ(zero.samplingRate, 1);
-    EXPECT_EQ(zero.windowLength, 1);
+    EXPECT_EQ(zero.GetSamplingRate(), 1);
+    EXPECT_EQ(zero.GetWindowLength(), 1);
+    EXPECT_EQ(zero.windowLength, 1); // as read outside the DSP code
     FeedMono(zero, {0.5, 1.0, 0.25});
 
     AttackReleaseAnalyzer a(48000, 4);
@@ -197,23 +227,39 @@ TEST(AnalyserProcess, DegenerateArgumentsAreHarmless)
     a.Process(&ch, 0, 1);
     a.Process(&ch, 1, 0);
     a.Process(nullptr, 1, 1);
-    EXPECT_TRUE(a.history.empty());
+    EXPECT_TRUE(a.GetWindow().empty());
+}
+
+// Durations as the analyser adds them up: one frame time after another.
+double Frames(int n, int rate)
+{
+    double t = 0.0;
+    for (int i = 0; i < n; ++i)
+        t += 1.0 / static_cast<double>(rate);
+    return t;
 }
 
 TEST(AnalyserProcess, CopyHistoriesGivesOldestFirst)
 {
-    AttackReleaseAnalyzer a(100, 3);
+    // The queue the histories are made of: full at its limit, it drops the oldest.
+    HistoryQueue q(3);
     double dropped = 0.0;
     for (double v : {1.0, 2.0, 3.0})
-        EXPECT_FALSE(a.riseTimes.PushBack(v, dropped));
-    EXPECT_TRUE(a.riseTimes.PushBack(4.0, dropped));
+        EXPECT_FALSE(q.PushBack(v, dropped));
+    EXPECT_TRUE(q.PushBack(4.0, dropped));
     EXPECT_EQ(dropped, 1.0);
-    a.fallTimes.PushBack(7.0);
+    EXPECT_EQ(Contents(q), (std::vector<double>{2.0, 3.0, 4.0}));
 
+    // Window 3: the crest rises for 1, 2, 3 and then 4 frames, falling for one
+    // frame in between, so the rise history keeps the last three runs.
+    AttackReleaseAnalyzer a(100, 3);
+    FeedMono(a, {6, 2, 2, 6, 1, 5, 5, 4, 5, 6, 8, 2, 3, 2, 3, 8, 6});
     std::vector<double> rise{9, 9, 9, 9, 9}, fall;
     a.CopyHistories(rise, fall);
-    EXPECT_EQ(rise, (std::vector<double>{2.0, 3.0, 4.0}));
-    EXPECT_EQ(fall, (std::vector<double>{7.0}));
+    EXPECT_EQ(rise, (std::vector<double>{Frames(2, 100), Frames(3, 100), Frames(4, 100)}));
+    EXPECT_EQ(fall, (std::vector<double>{Frames(1, 100), Frames(1, 100), Frames(1, 100)}));
+    EXPECT_EQ(rise, Contents(a.GetRiseTimes()));
+    EXPECT_EQ(fall, Contents(a.GetFallTimes()));
 }
 
 // Order survives the storage growing while the ring has wrapped.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "dsp/CompressorChannel.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/PairMath.h"
+#include "tools/signal/DrumSignal.h"
 
 namespace {
 
@@ -35,12 +35,15 @@ struct Reference
     Follower fast, slow;
 
     explicit Reference(const CompressorChannel& c)
-        : detectorGain(c.detectorGain), gain(c.gain), exponent(c.exponent),
-          threshold(c.curve.positiveThreshold), kneeLow(c.curve.positiveKneeLow),
-          kneeHigh(c.curve.positiveKneeHigh), knee(c.curve.positiveKnee), slope(c.curve.slope)
+        : detectorGain(c.GetDetectorGain()), gain(c.GetGain()), exponent(c.GetExponent()),
+          threshold(c.GetCurve().GetPositiveThreshold()), kneeLow(c.GetCurve().GetPositiveKneeLow()),
+          kneeHigh(c.GetCurve().GetPositiveKneeHigh()), knee(c.GetCurve().GetPositiveKnee()),
+          slope(c.GetCurve().GetSlope())
     {
-        fast = {c.fastFollower.state, c.fastFollower.riseCoefficient, c.fastFollower.fallCoefficient};
-        slow = {c.slowFollower.state, c.slowFollower.riseCoefficient, c.slowFollower.fallCoefficient};
+        fast = {c.GetFastFollower().GetState(), c.GetFastFollower().GetRiseCoefficient(),
+                c.GetFastFollower().GetFallCoefficient()};
+        slow = {c.GetSlowFollower().GetState(), c.GetSlowFollower().GetRiseCoefficient(),
+                c.GetSlowFollower().GetFallCoefficient()};
     }
 
     static double FastDb(double level)
@@ -86,22 +89,20 @@ CompressorChannel MakeChannel(int rate, int mode, double attack = 0.5, double re
     return c;
 }
 
-// Decaying tones and noise bursts at several levels, loud enough to drive every
-// mode through its knee and far beyond.
-std::vector<double> DrumSignal(int rate, double seconds, std::uint32_t seed = 7)
+// The project's drum signal in four stretches of equal length with peaks of 1,
+// 0.05, 0.3 and 3, each ending in silence: every mode swings from silence
+// through its knee to far beyond it.
+std::vector<double> DrumSignal(int rate, double seconds, std::uint64_t seed = 7)
 {
-    std::vector<double> s(static_cast<size_t>(rate * seconds));
-    std::uint32_t r = seed;
-    const int period = rate / 5;
-    for (size_t i = 0; i < s.size(); ++i)
+    constexpr double kLevels[4] = {1.0, 0.05, 0.3, 3.0};
+    const int frames = static_cast<int>(rate * seconds);
+    std::vector<double> s;
+    s.reserve(static_cast<size_t>(frames));
+    for (int k = 0; k < 4; ++k)
     {
-        r = r * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(static_cast<std::int32_t>(r)) / 2147483648.0;
-        const double t = static_cast<double>(i % period) / rate;
-        const double level = std::array<double, 4>{1.0, 0.05, 0.3, 3.0}[(i / period) % 4];
-        s[i] = level * (std::exp(-t * 20.0) * std::sin(2.0 * M_PI * 70.0 * t) +
-                        0.3 * std::exp(-t * 80.0) * noise) +
-               0.001 * noise;
+        const int n = (k + 1) * frames / 4 - k * frames / 4;
+        const auto stretch = vorlak::signal::MakeDrumSignal(1, n, rate, kLevels[k], seed * 4 + static_cast<std::uint64_t>(k));
+        s.insert(s.end(), stretch[0].begin(), stretch[0].end());
     }
     return s;
 }
@@ -116,16 +117,31 @@ bool IsSubnormal(double v)
 TEST(CompressorFollower, StepUsesRiseAboveAndFallOtherwise)
 {
     EnvelopeFollower f;
-    f.riseCoefficient = 0.5;
-    f.fallCoefficient = 0.25;
+    f.SetCoefficients(0.5, 0.25);
     EXPECT_DOUBLE_EQ(f.Step(1.0), 0.5);
     EXPECT_DOUBLE_EQ(f.Step(0.5), 0.5);   // equal: fall weight, no change
     EXPECT_DOUBLE_EQ(f.Step(0.0), 0.375); // below: fall weight
     EXPECT_DOUBLE_EQ(f.Step(2.375), 1.375);
-    f.riseCoefficient = 1.0;
+    f.SetCoefficients(1.0, 0.25);
     EXPECT_DOUBLE_EQ(f.Step(9.0), 9.0);
-    f.fallCoefficient = 0.0;
+    f.SetCoefficients(1.0, 0.0);
     EXPECT_DOUBLE_EQ(f.Step(1.0), 9.0);
+}
+
+TEST(CompressorFollower, ResetClearsTheStateOnly)
+{
+    EnvelopeFollower f;
+    f.SetSamplingRate(48000);
+    f.SetCoefficients(0.5, 0.25);
+    f.Step(1.0);
+    ASSERT_EQ(f.GetState(), 0.5);
+    f.Reset();
+    EXPECT_EQ(f.GetState(), 0.0);
+    EXPECT_EQ(f.GetSamplingRate(), 48000);
+    EXPECT_EQ(f.GetRiseCoefficient(), 0.5);
+    EXPECT_EQ(f.GetFallCoefficient(), 0.25);
+    f.SetState(2.0);
+    EXPECT_DOUBLE_EQ(f.Step(0.0), 1.5); // carries on from the state it was given
 }
 
 TEST(CompressorFollower, CoefficientForRateAndTime)
@@ -139,17 +155,19 @@ TEST(CompressorFollower, CoefficientForRateAndTime)
 TEST(CompressorChannel, ConstructionValues)
 {
     const CompressorChannel c;
-    EXPECT_EQ(c.inputGain, 1.0);
-    EXPECT_EQ(c.outputGain, 1.0);
-    EXPECT_EQ(c.ratioMode, 0);
-    EXPECT_EQ(c.attackMs, 0.8);
-    EXPECT_EQ(c.releaseMs, 50.0);
-    EXPECT_EQ(c.exponent, 1);
-    EXPECT_EQ(c.detectorGain, 1.0);
+    EXPECT_EQ(c.GetInputGain(), 1.0);
+    EXPECT_EQ(c.GetOutputGain(), 1.0);
+    EXPECT_EQ(c.GetRatioMode(), 0);
+    EXPECT_EQ(c.GetAttackMs(), 0.8);
+    EXPECT_EQ(c.GetReleaseMs(), 50.0);
+    EXPECT_EQ(c.GetExponent(), 1);
+    EXPECT_EQ(c.GetDetectorGain(), 1.0);
     EXPECT_EQ(c.GetGain(), 1.0);
-    EXPECT_EQ(c.fastFollower.state, 0.0);
-    EXPECT_EQ(c.slowFollower.samplingRate, 0);
-    EXPECT_EQ(c.curve.ratio, 1.0);
+    EXPECT_EQ(c.GetThresholdDb(), -29.0);
+    EXPECT_EQ(c.GetFastFollower().GetState(), 0.0);
+    EXPECT_EQ(c.GetSlowFollower().GetSamplingRate(), 0);
+    EXPECT_EQ(c.GetSamplingRate(), 0);
+    EXPECT_EQ(c.GetCurve().GetRatio(), 1.0);
 }
 
 struct ModeRow
@@ -176,18 +194,21 @@ TEST(CompressorChannel, RatioModeTable)
         CompressorChannel c;
         c.SetRatioMode(r.mode);
         SCOPED_TRACE(r.mode);
-        EXPECT_EQ(c.ratioMode, r.mode);
-        EXPECT_EQ(c.thresholdDb, r.thresholdDb);
-        EXPECT_EQ(c.detectorGain, r.detectorGain);
-        EXPECT_EQ(c.exponent, r.exponent);
-        EXPECT_EQ(c.curve.ratio, 20.0);
-        EXPECT_DOUBLE_EQ(c.curve.slope, 0.95);
-        EXPECT_EQ(c.curve.positiveThreshold, r.curveThreshold);
-        EXPECT_EQ(c.curve.negativeThreshold, -r.curveThreshold);
-        EXPECT_EQ(c.curve.positiveKnee, r.knee);
-        EXPECT_EQ(c.curve.negativeKnee, r.knee);
-        EXPECT_DOUBLE_EQ(c.curve.positiveKneeLow, r.curveThreshold - r.knee / 2);
-        EXPECT_DOUBLE_EQ(c.curve.negativeKneeHigh, -r.curveThreshold + r.knee / 2);
+        EXPECT_EQ(c.GetRatioMode(), r.mode);
+        EXPECT_EQ(c.GetThresholdDb(), r.thresholdDb);
+        EXPECT_EQ(c.GetDetectorGain(), r.detectorGain);
+        EXPECT_EQ(c.GetExponent(), r.exponent);
+        EXPECT_EQ(c.GetCurve().GetRatio(), 20.0);
+        EXPECT_DOUBLE_EQ(c.GetCurve().GetSlope(), 0.95);
+        EXPECT_EQ(c.GetCurve().GetPositiveThreshold(), r.curveThreshold);
+        EXPECT_EQ(c.GetCurve().GetNegativeThreshold(), -r.curveThreshold);
+        EXPECT_EQ(c.GetCurve().GetPositiveKnee(), r.knee);
+        EXPECT_EQ(c.GetCurve().GetNegativeKnee(), r.knee);
+        EXPECT_DOUBLE_EQ(c.GetCurve().GetPositiveKneeLow(), r.curveThreshold - r.knee / 2);
+        EXPECT_DOUBLE_EQ(c.GetCurve().GetNegativeKneeHigh(), -r.curveThreshold + r.knee / 2);
+        // The members read outside the DSP code agree with the getters.
+        EXPECT_EQ(c.thresholdDb, c.GetThresholdDb());
+        EXPECT_EQ(c.ratioMode, c.GetRatioMode());
         // The curve threshold is the dB threshold's linear value, used as is.
         EXPECT_NEAR(r.curveThreshold, std::pow(10.0, r.thresholdDb / 20.0), 1e-13);
     }
@@ -200,18 +221,18 @@ TEST(CompressorChannel, ModesOutsideTheTableOnlyStoreTheMode)
         CompressorChannel c = MakeChannel(48000, 4, 0.0, 0.0);
         const CompressorChannel before = c;
         c.SetRatioMode(bad);
-        EXPECT_EQ(c.ratioMode, bad);
-        EXPECT_EQ(c.detectorGain, before.detectorGain);
-        EXPECT_EQ(c.exponent, before.exponent);
-        EXPECT_EQ(c.thresholdDb, before.thresholdDb);
-        EXPECT_EQ(c.curve.positiveThreshold, before.curve.positiveThreshold);
-        EXPECT_EQ(c.slowFollower.riseCoefficient, before.slowFollower.riseCoefficient);
-        EXPECT_EQ(c.fastFollower.fallCoefficient, before.fastFollower.fallCoefficient);
+        EXPECT_EQ(c.GetRatioMode(), bad);
+        EXPECT_EQ(c.GetDetectorGain(), before.GetDetectorGain());
+        EXPECT_EQ(c.GetExponent(), before.GetExponent());
+        EXPECT_EQ(c.GetThresholdDb(), before.GetThresholdDb());
+        EXPECT_EQ(c.GetCurve().GetPositiveThreshold(), before.GetCurve().GetPositiveThreshold());
+        EXPECT_EQ(c.GetSlowFollower().GetRiseCoefficient(), before.GetSlowFollower().GetRiseCoefficient());
+        EXPECT_EQ(c.GetFastFollower().GetFallCoefficient(), before.GetFastFollower().GetFallCoefficient());
         // From now on attack and release follow the rules of the modes other than "All".
         c.SetRelease(0.0);
         c.SetAttack(0.0);
-        EXPECT_DOUBLE_EQ(c.fastFollower.fallCoefficient, FollowerCoefficient(1.1, 48000));
-        EXPECT_DOUBLE_EQ(c.slowFollower.riseCoefficient, FollowerCoefficient(0.044, 48000));
+        EXPECT_DOUBLE_EQ(c.GetFastFollower().GetFallCoefficient(), FollowerCoefficient(1.1, 48000));
+        EXPECT_DOUBLE_EQ(c.GetSlowFollower().GetRiseCoefficient(), FollowerCoefficient(0.044, 48000));
     }
 }
 
@@ -261,14 +282,14 @@ TEST(CompressorChannel, FollowerCoefficientsPerModeRateAttackAndRelease)
                 c.SetRatioMode(r.mode);
                 c.SetAttack(r.attack);
             }
-            EXPECT_DOUBLE_EQ(c.attackMs, r.attackMs);
-            EXPECT_DOUBLE_EQ(c.releaseMs, r.releaseMs);
+            EXPECT_DOUBLE_EQ(c.GetAttackMs(), r.attackMs);
+            EXPECT_DOUBLE_EQ(c.GetReleaseMs(), r.releaseMs);
             // 1 - e^-x loses digits to cancellation for small weights: about
             // 1e-16 absolute, so relative to a weight of 1e-6 some 1e-10.
-            EXPECT_NEAR(c.fastFollower.riseCoefficient, r.fastRise, 1e-10 * r.fastRise);
-            EXPECT_NEAR(c.slowFollower.riseCoefficient, r.slowRise, 1e-10 * r.slowRise);
-            EXPECT_NEAR(c.fastFollower.fallCoefficient, r.fall, 1e-10 * r.fall);
-            EXPECT_NEAR(c.slowFollower.fallCoefficient, r.fall, 1e-10 * r.fall);
+            EXPECT_NEAR(c.GetFastFollower().GetRiseCoefficient(), r.fastRise, 1e-10 * r.fastRise);
+            EXPECT_NEAR(c.GetSlowFollower().GetRiseCoefficient(), r.slowRise, 1e-10 * r.slowRise);
+            EXPECT_NEAR(c.GetFastFollower().GetFallCoefficient(), r.fall, 1e-10 * r.fall);
+            EXPECT_NEAR(c.GetSlowFollower().GetFallCoefficient(), r.fall, 1e-10 * r.fall);
         }
     }
 }
@@ -276,30 +297,32 @@ TEST(CompressorChannel, FollowerCoefficientsPerModeRateAttackAndRelease)
 TEST(CompressorChannel, SwitchingIntoAndOutOfAllChangesTimingAtOnce)
 {
     CompressorChannel c = MakeChannel(48000, 4, 0.0, 0.0);
-    EXPECT_DOUBLE_EQ(c.fastFollower.fallCoefficient, FollowerCoefficient(0.55, 48000));
-    EXPECT_DOUBLE_EQ(c.slowFollower.riseCoefficient, FollowerCoefficient(0.1, 48000));
+    EXPECT_DOUBLE_EQ(c.GetFastFollower().GetFallCoefficient(), FollowerCoefficient(0.55, 48000));
+    EXPECT_DOUBLE_EQ(c.GetSlowFollower().GetRiseCoefficient(), FollowerCoefficient(0.1, 48000));
     c.SetRatioMode(0);
-    EXPECT_DOUBLE_EQ(c.fastFollower.fallCoefficient, FollowerCoefficient(1.1, 48000));
-    EXPECT_DOUBLE_EQ(c.slowFollower.fallCoefficient, FollowerCoefficient(1.1, 48000));
-    EXPECT_DOUBLE_EQ(c.slowFollower.riseCoefficient, FollowerCoefficient(0.044, 48000));
+    EXPECT_DOUBLE_EQ(c.GetFastFollower().GetFallCoefficient(), FollowerCoefficient(1.1, 48000));
+    EXPECT_DOUBLE_EQ(c.GetSlowFollower().GetFallCoefficient(), FollowerCoefficient(1.1, 48000));
+    EXPECT_DOUBLE_EQ(c.GetSlowFollower().GetRiseCoefficient(), FollowerCoefficient(0.044, 48000));
     c.SetRatioMode(4);
-    EXPECT_DOUBLE_EQ(c.slowFollower.fallCoefficient, FollowerCoefficient(0.55, 48000));
+    EXPECT_DOUBLE_EQ(c.GetSlowFollower().GetFallCoefficient(), FollowerCoefficient(0.55, 48000));
 }
 
 TEST(CompressorChannel, RateChangeAloneKeepsCoefficientsUntilTheNextSetter)
 {
     CompressorChannel c = MakeChannel(44100, 0, 0.5, 0.5);
-    const double fastRise = c.fastFollower.riseCoefficient;
-    const double fall = c.slowFollower.fallCoefficient;
+    const double fastRise = c.GetFastFollower().GetRiseCoefficient();
+    const double fall = c.GetSlowFollower().GetFallCoefficient();
     c.SetSamplingRate(176400);
-    EXPECT_EQ(c.fastFollower.samplingRate, 176400);
-    EXPECT_EQ(c.slowFollower.samplingRate, 176400);
-    EXPECT_EQ(c.fastFollower.riseCoefficient, fastRise);
-    EXPECT_EQ(c.slowFollower.fallCoefficient, fall);
+    EXPECT_EQ(c.GetSamplingRate(), 176400);
+    EXPECT_EQ(c.GetFastFollower().GetSamplingRate(), 176400);
+    EXPECT_EQ(c.GetSlowFollower().GetSamplingRate(), 176400);
+    EXPECT_EQ(c.fastFollower.samplingRate, 176400); // as read outside the DSP code
+    EXPECT_EQ(c.GetFastFollower().GetRiseCoefficient(), fastRise);
+    EXPECT_EQ(c.GetSlowFollower().GetFallCoefficient(), fall);
     c.SetAttack(0.5);
-    EXPECT_DOUBLE_EQ(c.fastFollower.riseCoefficient, FollowerCoefficient(0.0005, 176400));
-    EXPECT_DOUBLE_EQ(c.slowFollower.riseCoefficient, FollowerCoefficient(0.044, 176400));
-    EXPECT_EQ(c.slowFollower.fallCoefficient, fall); // release not yet recomputed
+    EXPECT_DOUBLE_EQ(c.GetFastFollower().GetRiseCoefficient(), FollowerCoefficient(0.0005, 176400));
+    EXPECT_DOUBLE_EQ(c.GetSlowFollower().GetRiseCoefficient(), FollowerCoefficient(0.044, 176400));
+    EXPECT_EQ(c.GetSlowFollower().GetFallCoefficient(), fall); // release not yet recomputed
 }
 
 // The optimised loop against the plain reference, every mode, two rates and
@@ -329,25 +352,25 @@ TEST(CompressorChannel, ProcessMatchesThePlainReference)
                     worst = std::max(worst, std::fabs(x[i] - expected[i]));
                 EXPECT_LT(worst, 1e-12);
                 EXPECT_NEAR(c.GetGain(), ref.gain, 1e-12 * ref.gain);
-                EXPECT_NEAR(c.fastFollower.state, ref.fast.state, 1e-12 * ref.fast.state);
-                EXPECT_NEAR(c.slowFollower.state, ref.slow.state, 1e-12 * ref.slow.state);
+                EXPECT_NEAR(c.GetFastFollower().GetState(), ref.fast.state, 1e-12 * ref.fast.state);
+                EXPECT_NEAR(c.GetSlowFollower().GetState(), ref.slow.state, 1e-12 * ref.slow.state);
             }
 }
 
-// Weights written directly so that a follower falls faster than it rises (no
-// mode does this): the loop must then compare and select as the rule says.
+// Weights put in through the test seam so that a follower falls faster than it
+// rises (no mode does this): the loop must then compare and select as the rule
+// says.
 TEST(CompressorChannel, FollowersThatFallFasterThanTheyRiseFollowTheRule)
 {
     for (const bool fastOnly : {true, false})
     {
         CompressorChannel c = MakeChannel(48000, 1);
-        c.fastFollower.riseCoefficient = 0.001;
-        c.fastFollower.fallCoefficient = 0.3;
+        EnvelopeFollower fast = c.GetFastFollower();
+        EnvelopeFollower slow = c.GetSlowFollower();
+        fast.SetCoefficients(0.001, 0.3);
         if (!fastOnly)
-        {
-            c.slowFollower.riseCoefficient = 1e-5;
-            c.slowFollower.fallCoefficient = 0.01;
-        }
+            slow.SetCoefficients(1e-5, 0.01);
+        c.ReplaceFollowersForTest(fast, slow);
         Reference ref(c);
         std::vector<double> x = DrumSignal(48000, 0.5);
         std::vector<double> expected = x;
@@ -355,19 +378,21 @@ TEST(CompressorChannel, FollowersThatFallFasterThanTheyRiseFollowTheRule)
         c.Process(x.data(), static_cast<int>(x.size()));
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_NEAR(x[i], expected[i], 1e-12) << i;
-        EXPECT_NEAR(c.slowFollower.state, ref.slow.state, 1e-12 * ref.slow.state);
+        EXPECT_NEAR(c.GetSlowFollower().GetState(), ref.slow.state, 1e-12 * ref.slow.state);
     }
 }
 
 // The curve near its bounds through the whole channel: followers held at a
-// chosen level (weights 0), one sample, and the gain compared.
+// chosen level (weights 0, through the test seam), one sample, and the gain
+// compared.
 TEST(CompressorChannel, GainAtLevelsAroundEveryBound)
 {
     for (int mode = 0; mode <= 4; ++mode)
     {
         CompressorChannel c = MakeChannel(48000, mode);
         const Reference ref(c);
-        for (const double boundDb : {c.curve.positiveKneeLow, c.curve.positiveThreshold, c.curve.positiveKneeHigh})
+        for (const double boundDb : {c.GetCurve().GetPositiveKneeLow(), c.GetCurve().GetPositiveThreshold(),
+                                     c.GetCurve().GetPositiveKneeHigh()})
         {
             // The level where fast decibels cross the bound (bisection on doubles).
             double lo = 1e-6, hi = 1e3;
@@ -379,13 +404,16 @@ TEST(CompressorChannel, GainAtLevelsAroundEveryBound)
             for (double level = std::nextafter(lo, 0.0), k = 0; k < 6; ++k, level = std::nextafter(level, 1e9))
             {
                 CompressorChannel held = c;
-                held.fastFollower = {level, 48000, 0.0, 0.0};
-                held.slowFollower = {level, 48000, 0.0, 0.0};
+                EnvelopeFollower hold;
+                hold.SetSamplingRate(48000);
+                hold.SetCoefficients(0.0, 0.0);
+                hold.SetState(level);
+                held.ReplaceFollowersForTest(hold, hold);
                 double x = 0.0;
                 held.Process(&x, 1);
                 const double expected = std::pow(ref.CurveGain(level), ref.exponent);
                 EXPECT_NEAR(held.GetGain(), expected, 1e-13) << "mode " << mode << " level " << level;
-                EXPECT_EQ(held.fastFollower.state, level);
+                EXPECT_EQ(held.GetFastFollower().GetState(), level);
             }
         }
     }
@@ -404,7 +432,7 @@ TEST(CompressorChannel, ProcessPairEqualsProcessOnEachChannel)
     EXPECT_EQ(l, l2);
     EXPECT_EQ(r, r2);
     EXPECT_EQ(a.GetGain(), a2.GetGain());
-    EXPECT_EQ(b.slowFollower.state, b2.slowFollower.state);
+    EXPECT_EQ(b.GetSlowFollower().GetState(), b2.GetSlowFollower().GetState());
 
     // The same channel twice runs the two buffers one after the other.
     CompressorChannel c = MakeChannel(96000, 0), c2 = c;
@@ -434,9 +462,31 @@ TEST(CompressorChannel, EmptyOrNegativeFrameCountsChangeNothing)
     for (const CompressorChannel* k : {&c, &other})
     {
         EXPECT_EQ(k->GetGain(), before.GetGain());
-        EXPECT_EQ(k->fastFollower.state, before.fastFollower.state);
-        EXPECT_EQ(k->slowFollower.state, before.slowFollower.state);
+        EXPECT_EQ(k->GetFastFollower().GetState(), before.GetFastFollower().GetState());
+        EXPECT_EQ(k->GetSlowFollower().GetState(), before.GetSlowFollower().GetState());
     }
+}
+
+TEST(CompressorChannel, ResetClearsTheRunningStateAndKeepsTheSettings)
+{
+    CompressorChannel used = MakeChannel(48000, 3, 0.3, 0.7);
+    std::vector<double> x = DrumSignal(48000, 0.2);
+    used.Process(x.data(), static_cast<int>(x.size()));
+    ASSERT_LT(used.GetGain(), 1.0);
+    used.Reset();
+    EXPECT_EQ(used.GetGain(), 1.0);
+    EXPECT_EQ(used.GetFastFollower().GetState(), 0.0);
+    EXPECT_EQ(used.GetSlowFollower().GetState(), 0.0);
+    EXPECT_EQ(used.GetRatioMode(), 3);
+    EXPECT_EQ(used.GetSamplingRate(), 48000);
+
+    // From here on it sounds exactly like a fresh channel with the same settings.
+    CompressorChannel fresh = MakeChannel(48000, 3, 0.3, 0.7);
+    std::vector<double> a = DrumSignal(48000, 0.2, 11);
+    std::vector<double> b = a;
+    used.Process(a.data(), static_cast<int>(a.size()));
+    fresh.Process(b.data(), static_cast<int>(b.size()));
+    EXPECT_EQ(a, b);
 }
 
 TEST(CompressorChannel, FollowersAtRateZeroTrackTheDetectorExactly)
@@ -445,8 +495,8 @@ TEST(CompressorChannel, FollowersAtRateZeroTrackTheDetectorExactly)
     double x[3] = {0.01, 0.002, 0.0};
     c.Process(x, 1);
     // d = |x * previous gain (1) * detector gain|, both followers equal to it.
-    EXPECT_DOUBLE_EQ(c.fastFollower.state, 0.01 * 17.78279410038821);
-    EXPECT_DOUBLE_EQ(c.slowFollower.state, 0.01 * 17.78279410038821);
+    EXPECT_DOUBLE_EQ(c.GetFastFollower().GetState(), 0.01 * 17.78279410038821);
+    EXPECT_DOUBLE_EQ(c.GetSlowFollower().GetState(), 0.01 * 17.78279410038821);
 }
 
 TEST(CompressorChannel, SilenceLetsTheGainReturnToOne)
@@ -464,11 +514,11 @@ TEST(CompressorChannel, SilenceLetsTheGainReturnToOne)
         c.Process(silence.data(), static_cast<int>(silence.size()));
         for (const double s : silence)
             ASSERT_EQ(s, 0.0);
-        ASSERT_FALSE(IsSubnormal(c.fastFollower.state));
-        ASSERT_FALSE(IsSubnormal(c.slowFollower.state));
+        ASSERT_FALSE(IsSubnormal(c.GetFastFollower().GetState()));
+        ASSERT_FALSE(IsSubnormal(c.GetSlowFollower().GetState()));
     }
     EXPECT_EQ(c.GetGain(), 1.0);
-    EXPECT_GT(c.slowFollower.state, 0.0);
+    EXPECT_GT(c.GetSlowFollower().GetState(), 0.0);
 }
 
 TEST(CompressorChannel, NonFiniteInputIsSilenceAndDoesNotPoisonTheChannel)
@@ -486,7 +536,7 @@ TEST(CompressorChannel, NonFiniteInputIsSilenceAndDoesNotPoisonTheChannel)
         c.Process(x.data(), static_cast<int>(x.size()));
         clean.Process(y.data(), static_cast<int>(y.size()));
         EXPECT_EQ(x, y) << b;
-        EXPECT_TRUE(std::isfinite(c.fastFollower.state));
+        EXPECT_TRUE(std::isfinite(c.GetFastFollower().GetState()));
     }
 }
 
@@ -523,8 +573,8 @@ TEST(CompressorChannel, ExtremeInputGivesFiniteNormalOutputAndFiniteState)
                 }
                 x = p;
             }
-            EXPECT_TRUE(std::isfinite(c.fastFollower.state));
-            EXPECT_TRUE(std::isfinite(c.slowFollower.state));
+            EXPECT_TRUE(std::isfinite(c.GetFastFollower().GetState()));
+            EXPECT_TRUE(std::isfinite(c.GetSlowFollower().GetState()));
             EXPECT_GE(c.GetGain(), 0.0);
             EXPECT_LE(c.GetGain(), 1.0);
         }

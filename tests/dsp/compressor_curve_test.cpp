@@ -51,36 +51,36 @@ TEST(CompressorFastDecibels, StaysWithinHalfADecibelBelowTheTrueValue)
 TEST(CompressorSoftKneeCurve, ConstructionValues)
 {
     const SoftKneeCurve c;
-    EXPECT_EQ(c.positiveThreshold, 0.0);
-    EXPECT_EQ(c.negativeThreshold, 0.0);
-    EXPECT_EQ(c.positiveKneeLow, -3.0);
-    EXPECT_EQ(c.positiveKneeHigh, 3.0);
-    EXPECT_EQ(c.negativeKneeLow, -3.0);
-    EXPECT_EQ(c.negativeKneeHigh, 3.0);
-    EXPECT_EQ(c.positiveKnee, 6.0);
-    EXPECT_EQ(c.negativeKnee, 6.0);
-    EXPECT_EQ(c.ratio, 1.0);
-    EXPECT_EQ(c.slope, 1.0);
+    EXPECT_EQ(c.GetPositiveThreshold(), 0.0);
+    EXPECT_EQ(c.GetNegativeThreshold(), 0.0);
+    EXPECT_EQ(c.GetPositiveKneeLow(), -3.0);
+    EXPECT_EQ(c.GetPositiveKneeHigh(), 3.0);
+    EXPECT_EQ(c.GetNegativeKneeLow(), -3.0);
+    EXPECT_EQ(c.GetNegativeKneeHigh(), 3.0);
+    EXPECT_EQ(c.GetPositiveKnee(), 6.0);
+    EXPECT_EQ(c.GetNegativeKnee(), 6.0);
+    EXPECT_EQ(c.GetRatio(), 1.0);
+    EXPECT_EQ(c.GetSlope(), 1.0);
 }
 
 TEST(CompressorSoftKneeCurve, SettersKeepKneeBoundsAroundThresholds)
 {
     SoftKneeCurve c;
     c.SetRatio(20.0);
-    EXPECT_DOUBLE_EQ(c.slope, 0.95);
+    EXPECT_DOUBLE_EQ(c.GetSlope(), 0.95);
     c.SetPositiveThreshold(0.05);
-    EXPECT_DOUBLE_EQ(c.positiveKneeLow, 0.05 - 3.0);
-    EXPECT_DOUBLE_EQ(c.positiveKneeHigh, 0.05 + 3.0);
+    EXPECT_DOUBLE_EQ(c.GetPositiveKneeLow(), 0.05 - 3.0);
+    EXPECT_DOUBLE_EQ(c.GetPositiveKneeHigh(), 0.05 + 3.0);
     c.SetPositiveKnee(5.2);
-    EXPECT_DOUBLE_EQ(c.positiveKneeLow, 0.05 - 2.6);
-    EXPECT_DOUBLE_EQ(c.positiveKneeHigh, 0.05 + 2.6);
+    EXPECT_DOUBLE_EQ(c.GetPositiveKneeLow(), 0.05 - 2.6);
+    EXPECT_DOUBLE_EQ(c.GetPositiveKneeHigh(), 0.05 + 2.6);
     c.SetNegativeKnee(0.7);
     c.SetNegativeThreshold(-0.05);
-    EXPECT_DOUBLE_EQ(c.negativeKneeLow, -0.05 - 0.35);
-    EXPECT_DOUBLE_EQ(c.negativeKneeHigh, -0.05 + 0.35);
+    EXPECT_DOUBLE_EQ(c.GetNegativeKneeLow(), -0.05 - 0.35);
+    EXPECT_DOUBLE_EQ(c.GetNegativeKneeHigh(), -0.05 + 0.35);
     // The positive set is untouched by the negative setters.
-    EXPECT_DOUBLE_EQ(c.positiveThreshold, 0.05);
-    EXPECT_DOUBLE_EQ(c.positiveKnee, 5.2);
+    EXPECT_DOUBLE_EQ(c.GetPositiveThreshold(), 0.05);
+    EXPECT_DOUBLE_EQ(c.GetPositiveKnee(), 5.2);
 }
 
 // The curve of ratio mode "4": threshold 0.0354813389233599 (used as dB), knee 8.7.

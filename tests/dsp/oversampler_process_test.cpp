@@ -193,6 +193,41 @@ TEST(OversamplerProcess, AllocateResetsToFreshState)
     }
 }
 
+// Reset silences every filter as Allocate does, but keeps the buffers' size.
+TEST(OversamplerProcess, ResetSilencesAndKeepsTheCapacity)
+{
+    const auto first = Noise(300, 1);
+    const auto second = Noise(300, 2);
+    for (int exponent = 1; exponent <= 4; ++exponent)
+    {
+        SCOPED_TRACE(exponent);
+        PolyphaseOversampler used(exponent, true, 1, 1);
+        used.Allocate(128);
+        RunMono(used, first, {100});
+        used.Reset();
+        EXPECT_EQ(used.GetCapacity(), 128);
+        EXPECT_EQ(used.GetFactorExponent(), exponent);
+        PolyphaseOversampler fresh(exponent, true, 1, 1);
+        fresh.Allocate(128);
+        EXPECT_EQ(RunMono(used, second, {128}), RunMono(fresh, second, {128}));
+    }
+}
+
+TEST(OversamplerProcess, ConstructionSettings)
+{
+    const PolyphaseOversampler block(2, true, 2, 1), frame(0, false, 1, 2), negative(1, true, -1, -3);
+    EXPECT_EQ(block.GetFactor(), 4);
+    EXPECT_TRUE(block.IsBlockSized());
+    EXPECT_EQ(block.GetNumInputs(), 2);
+    EXPECT_EQ(block.GetNumOutputs(), 1);
+    EXPECT_EQ(block.GetCapacity(), 512);
+    EXPECT_FALSE(frame.IsBlockSized());
+    EXPECT_EQ(frame.GetCapacity(), 1);
+    EXPECT_EQ(frame.GetNumOutputs(), 2);
+    EXPECT_EQ(negative.GetNumInputs(), 0) << "channel counts below 0 mean none";
+    EXPECT_EQ(negative.GetNumOutputs(), 0);
+}
+
 TEST(OversamplerProcess, SetFactorWithCurrentExponentKeepsState)
 {
     const auto x = Noise(1000, 3);
