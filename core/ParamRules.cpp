@@ -13,7 +13,7 @@ namespace {
 double ThresholdDbForMode(int mode) {
   CompressorChannel scratch;
   scratch.SetRatioMode(mode);
-  return scratch.thresholdDb;
+  return scratch.GetThresholdDb();
 }
 
 // Parameters whose change reaches a DSP object; the bit index is the parameter index.

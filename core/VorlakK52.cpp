@@ -21,7 +21,7 @@ VorlakK52::VorlakK52(const iplug::InstanceInfo& info)
   uiMode = 0;
   MakePresetsFromState(nullptr, 1);
   MakeFactoryPresets();
-  appliedThresholdDb.store(chain.Compressor(0).thresholdDb);
+  appliedThresholdDb.store(chain.Compressor(0).GetThresholdDb());
 
   // The object is complete: the periodic update may run from now on.
   StartTimer();

@@ -306,7 +306,6 @@ void CompressorChannel::SetSamplingRate(int rate)
 {
     fast.SetSamplingRate(rate);
     slow.SetSamplingRate(rate);
-    fastFollower.Set(rate);
 }
 
 void CompressorChannel::Reset()

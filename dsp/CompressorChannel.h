@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "dsp/EnvelopeFollower.h"
-#include "dsp/ReadOnly.h"
 #include "dsp/SoftKneeCurve.h"
 
 // Feedback compressor for one audio channel. The detector listens to the input
@@ -69,28 +68,11 @@ public:
     // at a chosen level). Not for the plug-in.
     void ReplaceFollowersForTest(const EnvelopeFollower& fastFollowerIn, const EnvelopeFollower& slowFollowerIn);
 
-    // --- Read-only members -----------------------------------------------------
-    // Code outside dsp/ still reads these as members; only the channel writes
-    // them. New code uses the getters above.
-
-    // The threshold of the current mode in dB (GetThresholdDb).
-    ReadOnly<double, CompressorChannel> thresholdDb{-29.0};
-    // The mode as last set (GetRatioMode).
-    ReadOnly<std::int32_t, CompressorChannel> ratioMode{0};
-    // The rate SetSamplingRate last gave (GetSamplingRate).
-    class RateReading
-    {
-    public:
-        ReadOnly<std::int32_t, RateReading> samplingRate{0};
-
-    private:
-        friend class CompressorChannel;
-        RateReading& operator=(const RateReading&) = default;
-        void Set(std::int32_t rate) { samplingRate = rate; }
-    };
-    RateReading fastFollower;
-
 private:
+    // The threshold of the current mode in dB, and the mode as last set.
+    double thresholdDb = -29.0;
+    std::int32_t ratioMode = 0;
+
     // The per-sample loop over two channels (which may be the same object).
     static void RunPair(CompressorChannel& first, double* firstSamples, CompressorChannel& second,
                         double* secondSamples, int nFrames);

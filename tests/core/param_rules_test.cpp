@@ -40,12 +40,12 @@ TEST(ParameterRules, MakeupGainAndLinkedTrims) {
 
 TEST(ParameterRules, DspChangesFromAnotherThreadWaitForTheNextBlock) {
   PluginDriver d;
-  const double before = d.plugin->Chain().Compressor(0).thresholdDb;
+  const double before = d.plugin->Chain().Compressor(0).GetThresholdDb();
   d.Set(Ratio, 3.0);  // from this thread while processing is active
-  EXPECT_EQ(d.plugin->Chain().Compressor(0).thresholdDb, before);
+  EXPECT_EQ(d.plugin->Chain().Compressor(0).GetThresholdDb(), before);
   Buffers in = Silence(2, 64), out = Silence(2, 64);
   d.Process(in, out, 64);
-  EXPECT_NE(d.plugin->Chain().Compressor(0).thresholdDb, before);
-  EXPECT_EQ(d.plugin->Chain().Compressor(0).ratioMode, 3);
-  EXPECT_EQ(d.plugin->Chain().Compressor(1).ratioMode, 3);
+  EXPECT_NE(d.plugin->Chain().Compressor(0).GetThresholdDb(), before);
+  EXPECT_EQ(d.plugin->Chain().Compressor(0).GetRatioMode(), 3);
+  EXPECT_EQ(d.plugin->Chain().Compressor(1).GetRatioMode(), 3);
 }

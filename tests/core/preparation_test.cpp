@@ -31,7 +31,7 @@ TEST(Preparation, OversamplingFactorFollowsRateAndChoice) {
     EXPECT_EQ(d.plugin->OversamplingRatio(), c.factor) << c.rate << " choice " << c.choice;
     EXPECT_EQ(d.plugin->Chain().OversamplingFactor(), c.factor) << c.rate;
     EXPECT_EQ(d.plugin->PreparedSampleRate(), static_cast<int>(c.rate));
-    EXPECT_EQ(d.plugin->Chain().Compressor(0).fastFollower.samplingRate, static_cast<int>(c.rate) * c.factor) << c.rate;
+    EXPECT_EQ(d.plugin->Chain().Compressor(0).GetSamplingRate(), static_cast<int>(c.rate) * c.factor) << c.rate;
   }
 }
 

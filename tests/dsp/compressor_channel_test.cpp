@@ -206,9 +206,6 @@ TEST(CompressorChannel, RatioModeTable)
         EXPECT_EQ(c.GetCurve().GetNegativeKnee(), r.knee);
         EXPECT_DOUBLE_EQ(c.GetCurve().GetPositiveKneeLow(), r.curveThreshold - r.knee / 2);
         EXPECT_DOUBLE_EQ(c.GetCurve().GetNegativeKneeHigh(), -r.curveThreshold + r.knee / 2);
-        // The members read outside the DSP code agree with the getters.
-        EXPECT_EQ(c.thresholdDb, c.GetThresholdDb());
-        EXPECT_EQ(c.ratioMode, c.GetRatioMode());
         // The curve threshold is the dB threshold's linear value, used as is.
         EXPECT_NEAR(r.curveThreshold, std::pow(10.0, r.thresholdDb / 20.0), 1e-13);
     }
@@ -316,7 +313,6 @@ TEST(CompressorChannel, RateChangeAloneKeepsCoefficientsUntilTheNextSetter)
     EXPECT_EQ(c.GetSamplingRate(), 176400);
     EXPECT_EQ(c.GetFastFollower().GetSamplingRate(), 176400);
     EXPECT_EQ(c.GetSlowFollower().GetSamplingRate(), 176400);
-    EXPECT_EQ(c.fastFollower.samplingRate, 176400); // as read outside the DSP code
     EXPECT_EQ(c.GetFastFollower().GetRiseCoefficient(), fastRise);
     EXPECT_EQ(c.GetSlowFollower().GetFallCoefficient(), fall);
     c.SetAttack(0.5);
