@@ -87,28 +87,19 @@ AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
     postStages[c].SetSamplingRate(kConstructionRate);
   }
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(analyzerRate, kConstructionAnalyzerWindow);
+  historyLimit.store(attackReleaseAnalyzer->GetRiseTimes().limit(), std::memory_order_release);
 }
 
-AudioChain::~AudioChain() {
-  delete pendingAnalyzer.exchange(nullptr);
-  attackReleaseAnalyzer.reset();
-}
+AudioChain::~AudioChain() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Preparation
 
 void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
-  // A new analyser with a one-second window. The UI thread may be copying the old one's
-  // histories: then the new one waits to be installed by the next block instead of the audio
-  // thread waiting here.
-  auto* fresh = new AttackReleaseAnalyzer(rate, rate);
-  if (analyzerMutex.try_lock()) {
-    attackReleaseAnalyzer.reset(fresh);
-    analyzerMutex.unlock();
-    delete pendingAnalyzer.exchange(nullptr);
-  } else {
-    delete pendingAnalyzer.exchange(fresh);
-  }
+  // A new analyser with a one-second window. Only the audio thread (or a thread while no block can
+  // run) ever touches it; the UI thread sees its histories through the hand-over's snapshot.
+  attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(rate, rate);
+  historyLimit.store(attackReleaseAnalyzer->GetRiseTimes().limit(), std::memory_order_release);
 
   inputMeter.Prepare(rate);
   outputMeter.Prepare(rate);
@@ -124,10 +115,6 @@ void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
     preStages[c].SetSamplingRate(rate);
     postStages[c].SetSamplingRate(rate);
   }
-}
-
-void AudioChain::InstallPendingAnalyzer() {
-  if (AttackReleaseAnalyzer* fresh = pendingAnalyzer.exchange(nullptr)) attackReleaseAnalyzer.reset(fresh);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -182,12 +169,23 @@ void AudioChain::MeterInput(double* const* x, int n, int nFrames) {
 }
 
 void AudioChain::Analyse(double* const* x, int n, int nFrames, bool analyse) {
-  if (!analyzerMutex.try_lock()) return;
-  InstallPendingAnalyzer();
-  if (analyzerResetRequested.exchange(false, std::memory_order_acq_rel) && attackReleaseAnalyzer)
-    attackReleaseAnalyzer->RequestHistoryReset();
-  if (analyse && attackReleaseAnalyzer) attackReleaseAnalyzer->Process(x, n, nFrames);
-  analyzerMutex.unlock();
+  if (analyzerResetRequested.exchange(false, std::memory_order_acq_rel)) attackReleaseAnalyzer->RequestHistoryReset();
+  if (analyse) attackReleaseAnalyzer->Process(x, n, nFrames);
+  HandOverHistories();
+}
+
+void AudioChain::HandOverHistories() {
+  if (snapshotState.load(std::memory_order_acquire) != kSnapshotRequested) return;
+  // The UI thread sized the snapshot for the analyser it knew of; a preparation since may have made
+  // a larger one: then this block leaves the request for a later one rather than allocate here.
+  const HistoryQueue& rise = attackReleaseAnalyzer->GetRiseTimes();
+  const HistoryQueue& fall = attackReleaseAnalyzer->GetFallTimes();
+  if (riseSnapshot.capacity() < static_cast<size_t>(rise.size()) ||
+      fallSnapshot.capacity() < static_cast<size_t>(fall.size()))
+    return;
+  rise.CopyTo(riseSnapshot);
+  fall.CopyTo(fallSnapshot);
+  snapshotState.store(kSnapshotFilled, std::memory_order_release);
 }
 
 void AudioChain::Process(double* const* x, int n, int nFrames, bool compressorsOff, double mix) {
@@ -225,16 +223,31 @@ void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, d
 // ---------------------------------------------------------------------------------------------
 // Readings
 
-bool AudioChain::CopyAnalyzerHistory(History which, std::vector<double>& out) {
-  std::lock_guard<std::mutex> lock(analyzerMutex);
-  if (!attackReleaseAnalyzer) return false;
-  (which == History::Rise ? attackReleaseAnalyzer->GetRiseTimes() : attackReleaseAnalyzer->GetFallTimes()).CopyTo(out);
-  return true;
+void AudioChain::TakeHandOver() {
+  const int state = snapshotState.load(std::memory_order_acquire);
+  if (state == kSnapshotRequested) return;  // the audio thread has not filled it yet
+  if (state == kSnapshotFilled) {
+    // The snapshot is this thread's again: keep its histories, then make room for the largest ones
+    // the analyser can hold and ask for the next.
+    riseTaken.assign(riseSnapshot.begin(), riseSnapshot.end());
+    fallTaken.assign(fallSnapshot.begin(), fallSnapshot.end());
+    snapshotTaken = true;
+  }
+  const auto limit = static_cast<size_t>(std::max(historyLimit.load(std::memory_order_acquire), 0));
+  riseSnapshot.reserve(limit);
+  fallSnapshot.reserve(limit);
+  snapshotState.store(kSnapshotRequested, std::memory_order_release);
 }
 
 bool AudioChain::CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall) {
-  std::lock_guard<std::mutex> lock(analyzerMutex);
-  if (!attackReleaseAnalyzer) return false;
-  attackReleaseAnalyzer->CopyHistories(rise, fall);
-  return true;
+  TakeHandOver();
+  rise = riseTaken;
+  fall = fallTaken;
+  return snapshotTaken;
+}
+
+bool AudioChain::CopyAnalyzerHistory(History which, std::vector<double>& out) {
+  if (which == History::Rise) TakeHandOver();
+  out = which == History::Rise ? riseTaken : fallTaken;
+  return snapshotTaken;
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "dsp/AnalogStage.h"
@@ -68,8 +67,8 @@ class AudioChain {
   void MeterInput(double* const* x, int n, int nFrames);
   // The gain automatic gain found for the input, linear.
   double AutoInputGain() const { return inputMeter.GetGain(); }
-  // The analyser: installs a replacement a preparation left, honours a reset request and, when
-  // `analyse`, reads the block. Skipped for a block while the UI thread copies its histories.
+  // The analyser: honours a reset request and, when `analyse`, reads the block; then, when the UI
+  // thread has asked for them, copies the histories into the snapshot it prepared.
   void Analyse(double* const* x, int n, int nFrames, bool analyse);
   // Pre stages, the oversampled compressors and dry/wet mix, post stages. `mix` 0..1 is the wet share.
   void Process(double* const* x, int n, int nFrames, bool compressorsOff, double mix);
@@ -84,21 +83,28 @@ class AudioChain {
   double InputLevelDb() const { return inputMeter.GetLevel(); }
   double OutputLevelDb() const { return outputMeter.GetLevel(); }
 
-  // UI thread: a consistent copy of one of the analyser's histories. Never makes the audio thread
-  // wait; false when there is no analyser.
+  // UI thread: the analyser's histories as the audio thread last handed them over, and a request for
+  // fresh ones at the end of the next block. The two always come from the same block; the audio
+  // thread never waits and never skips its analysis for the hand-over. False until a first hand-over.
+  bool CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall);
+  // The same one history at a time: taking the rise times takes a fresh hand-over (when there is
+  // one) and asks for the next; the fall times then come from the same hand-over.
   enum class History { Rise, Fall };
   bool CopyAnalyzerHistory(History which, std::vector<double>& out);
-  bool CopyAnalyzerHistories(std::vector<double>& rise, std::vector<double>& fall);
 
   // For tests and diagnostics.
   const CompressorChannel& Compressor(int channel) const { return compressors[channel]; }
   const AnalogStage& PreStage(int channel) const { return preStages[channel]; }
   const AnalogStage& PostStage(int channel) const { return postStages[channel]; }
-  // The analyser in use (the UI thread must not read it while blocks run).
+  // The analyser in use (read it only while no block can run).
   const AttackReleaseAnalyzer* Analyzer() const { return attackReleaseAnalyzer.get(); }
 
  private:
-  void InstallPendingAnalyzer();
+  // The hand-over's states: the UI thread asks (Requested, the snapshot is then the audio thread's),
+  // the audio thread fills (Filled, the snapshot is the UI thread's again).
+  enum SnapshotState : int { kSnapshotIdle, kSnapshotRequested, kSnapshotFilled };
+  void HandOverHistories();
+  void TakeHandOver();
 
   PolyphaseOversampler oversampler{0, true, 2, 2};
   CompressorChannel compressors[2];
@@ -108,10 +114,14 @@ class AudioChain {
   AutoGainVU inputMeter;
   AutoGainVU outputMeter;
 
-  // Guards attackReleaseAnalyzer against the UI copy; the audio thread only ever tries it.
-  std::mutex analyzerMutex;
-  std::atomic<AttackReleaseAnalyzer*> pendingAnalyzer{nullptr};
   std::atomic<bool> analyzerResetRequested{false};
+  std::atomic<int> snapshotState{kSnapshotIdle};
+  // The most entries a history of the current analyser holds; the UI thread sizes the snapshot for it.
+  std::atomic<int> historyLimit{0};
+  std::vector<double> riseSnapshot, fallSnapshot;
+  // UI thread: the histories of the last hand-over taken.
+  std::vector<double> riseTaken, fallTaken;
+  bool snapshotTaken = false;
   // The dry signal of the oversampled stage at factor 1, where input and output are one buffer.
   std::vector<double> dryScratch[2];
   int dryScratchFrames = 0;
