@@ -1,6 +1,5 @@
-// The Windows profile's VST 3 conventions. Its module is loaded by this project's Linux host only,
-// which speaks non-COM to every module so far: the profile keeps those conventions until the host
-// reads a module's own.
+// The Windows profile speaks COM to its host: interface IDs in the GUID memory image and HRESULT
+// result codes. Every module that links the Windows profile answers this way.
 #include "platform/vst3/Conventions.h"
 
-const Steinberg::Conventions& Steinberg::PlatformConventions() { return kNonComConventions; }
+const Steinberg::Conventions& Steinberg::PlatformConventions() { return kComConventions; }
