@@ -33,7 +33,8 @@ AaxInstance::AaxInstance(const RecordingEffectDescriptor& description, const Rec
     error = "Initialize answered " + std::to_string(result);
     return;
   }
-  gui = dynamic_cast<AAX_IEffectGUI*>(createGui());
+  guiObject = createGui();
+  gui = dynamic_cast<AAX_IEffectGUI*>(guiObject);
   if (gui == nullptr) {
     error = "create procedure 1 gave no GUI object";
     return;
@@ -80,7 +81,7 @@ AaxInstance::AaxInstance(const RecordingEffectDescriptor& description, const Rec
 }
 
 AaxInstance::~AaxInstance() {
-  delete gui;
+  delete guiObject;
   delete effectObject;
 }
 

@@ -82,6 +82,7 @@ class AaxInstance {
  private:
   AAX_IObject* effectObject = nullptr;
   AAX_IEffectParameters* effect = nullptr;
+  AAX_IObject* guiObject = nullptr;
   AAX_IEffectGUI* gui = nullptr;
   AAX_CProcessProc processProc = nullptr;
   int inputChannels = 0;
