@@ -25,9 +25,9 @@ ctest --preset tsan
 echo "== Fuzz targets (libFuzzer, Clang 14), briefly, from the committed seed corpus"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# The AAX chunk targets by name: the build preset lists the targets before them.
-cmake --build --preset fuzz -j "$jobs" --target vorlak_fuzz_aax_restore_chunk vorlak_fuzz_aax_compare_chunk
-for target in read_state vst3_set_state aax_restore_chunk aax_compare_chunk; do
+# Every target that has a seed corpus.
+for corpus in fuzz/corpus/*/; do
+  target=$(basename "$corpus")
   # A scratch corpus first, so the committed seeds are never rewritten.
   mkdir -p "build-fuzz/corpus-$target"
   "build-fuzz/fuzz/vorlak_fuzz_$target" -max_total_time=20 -timeout=10 -print_final_stats=1 \

@@ -52,9 +52,9 @@ class MessageLoopTimer final : public iplug::Timer {
       DestroyWindow(window);
     } else {
       // Only the owning thread may destroy its window; until it does, ticks find the target stopped.
-      // A window that takes no more messages went with its thread (a host that made the instance on
-      // a worker thread): destroyed without WM_DESTROY, it left its holder to us.
-      if (!PostMessage(window, kDestroyTimerWindow, 0, 0)) delete holder;
+      // When that thread ends first, its windows are destroyed with it. A window that takes no more
+      // messages has gone already, and its WM_DESTROY freed the holder.
+      PostMessage(window, kDestroyTimerWindow, 0, 0);
     }
     window = nullptr;
     holder = nullptr;
@@ -64,7 +64,7 @@ class MessageLoopTimer final : public iplug::Timer {
   std::shared_ptr<iplug::TimerTarget> target;
   std::thread::id owner;
   HWND window = nullptr;
-  Holder* holder = nullptr;  // owned by the window, deleted on its WM_DESTROY
+  Holder* holder = nullptr;  // owned by the window, deleted on its WM_DESTROY, however that comes
 };
 
 }  // namespace
