@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/loop/LoopPump.h"
 #include "support/DrumSound.h"
@@ -173,6 +174,11 @@ int ThreadCount() {
     closedir(dir);
   }
   return n;
+}
+
+void SettleThreads() {
+  std::thread([] {}).join();
+  PumpFor(20);
 }
 
 void PumpFor(int ms) {

@@ -244,8 +244,11 @@ std::vector<std::vector<double>> Drums(double rate, double seconds, double level
 // samples, and any difference is the host's doing.
 void SameTolerancesForTheNextInstance();
 
-// Threads the process runs now (entries of /proc/self/task).
+// Threads the process runs now (entries of /proc/self/task). Call it first after SettleThreads:
+// ThreadSanitizer starts a thread of its own once the process has started one, and the count must
+// not take that for the plug-in's.
 int ThreadCount();
+void SettleThreads();
 
 // Pumps the calling thread's loop (the UI thread's) for about `ms` milliseconds: the plug-in's
 // timer ticks and its host notifications arrive here.

@@ -26,7 +26,7 @@ TEST_P(ManyInstances, NoThreadPerInstance) {
   } cases[] = {{1, false, false}, {64, false, true}, {64, true, true}, {200, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.instances) + " instances" + (c.process ? ", processing" : ""));
-    PumpFor(10);
+    SettleThreads();
     const int before = ThreadCount();
     {
       std::vector<std::unique_ptr<Plug>> plugs;

@@ -48,6 +48,7 @@ class Threads : public ::testing::TestWithParam<ModuleUnderTest> {
 
 TEST_P(Threads, ComponentHandlerOnlyOnThePumpingThread) {
   const std::thread::id ui = std::this_thread::get_id();
+  SettleThreads();
   const int threadsBefore = ThreadCount();
   Plug p(module);
   ASSERT_TRUE(p.Ok());
