@@ -190,7 +190,7 @@ const Case kCases[] = {
 };
 
 // Steady state as a busy host makes it: "input" automated with three points every block, the
-// unchanged oversampling and auto gain target re-sent every block, output changes collected, the
+// unchanged oversampling, auto gain target and auto Att/Rel re-sent every block, output changes collected, the
 // UI thread pumping its loop (the periodic update takes the analyser's histories) meanwhile.
 Measured RunSteadyState(Plug& p, const Case& c, int warmBlocks, int countedBlocks, bool changeOversamplingMidway) {
   constexpr int kBlock = 256;
@@ -212,6 +212,7 @@ Measured RunSteadyState(Plug& p, const Case& c, int warmBlocks, int countedBlock
       const bool change = changeOversamplingMidway && b == warmBlocks + countedBlocks / 2;
       if (change) oversampling = oversampling > 0.5 ? 0.0 : 1.0;
       in.Add(Id::Oversampling, 0, oversampling).Add(Id::AutoGainTarget, 0, 1.0 / 3.0);
+      in.Add(Id::AutoAttRel, 0, c.automatic ? 1.0 : 0.0);
       ProcessData data = io.Data(kBlock, &in, &out);
       const bool counted = b >= warmBlocks;
       gCounts.sizeCount.store(0);
