@@ -98,9 +98,6 @@ TEST_P(State, RoundTripGivesTheSameBytes) {
        {{Id::AutoGain, 1.0}, {Id::AutoGR, 1.0}, {Id::AutoAttRel, 1.0}, {Id::MakeupGain, 1.0}, {Id::Input, 0.2}}, false},
       // The framework bypass travels as the word after the chunk: a restored word is written back.
       {"the framework bypass on", kSaved, true},
-      // Values the dependent rules did not make: the trims set before their link was switched on.
-      {"link I/O switched on after the trims were set", {{Id::InputTrim, 0.7}, {Id::LinkIO, 1.0}}, false},
-      {"makeup gain switched on, output then set by hand", {{Id::MakeupGain, 1.0}, {Id::Output, 0.95}}, false},
   };
   for (const Case& c : cases) {
     std::vector<double> savedValues;
@@ -125,6 +122,42 @@ TEST_P(State, RoundTripGivesTheSameBytes) {
       ASSERT_EQ(p->Component().getState(&third), kResultOk);
       EXPECT_EQ(Difference(third.Content(), out.Content()), "");
     }
+  }
+}
+
+// A restore stores every value and then runs every parameter's rules in index order, as a preset
+// recall does: values that a dependent rule did not make (trims set before their link was switched
+// on, an output set by hand under makeup gain) follow the rule after the restore. From then on the
+// state is stable: the next round trip gives the same bytes.
+TEST_P(State, ARestoreRunsTheDependentRulesAndIsStableAfterwards) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<ParamID, double>> values;
+    ParamID follower;
+    double expected;  // normalised value of `follower` after the restore
+  };
+  // Output trim spans -30..15 dB: input trim +1.5 dB (0.7) links it to -1.5 dB.
+  // Makeup gain in mode "4": output = -29 n(input) + 1.45 + 3 dB = -12.95 dB at the default input.
+  const Case cases[] = {
+      {"link I/O switched on after the trims were set", {{Id::InputTrim, 0.7}, {Id::LinkIO, 1.0}}, Id::OutputTrim,
+       (-1.5 + 30.0) / 45.0},
+      {"makeup gain switched on, output then set by hand", {{Id::MakeupGain, 1.0}, {Id::Output, 0.95}}, Id::Output,
+       (-12.95 + 60.0) / 60.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string saved = Save(c.values, false, nullptr);
+    auto p = Victim();
+    MemoryStream in(saved);
+    ASSERT_EQ(p->Component().setState(&in), kResultOk);
+    EXPECT_NEAR(p->Controller().getParamNormalized(c.follower), c.expected, 1e-9);
+    MemoryStream out;
+    ASSERT_EQ(p->Component().getState(&out), kResultOk);
+    MemoryStream again(out.Content());
+    ASSERT_EQ(p->Component().setState(&again), kResultOk);
+    MemoryStream third;
+    ASSERT_EQ(p->Component().getState(&third), kResultOk);
+    EXPECT_EQ(Difference(third.Content(), out.Content()), "");
   }
 }
 
@@ -170,8 +203,12 @@ const Route kRoutes[] = {
     {"setComponentState", [](Plug& p, IBStream* s) { return p.Controller().setComponentState(s); }},
 };
 
+// Every cut changes nothing, but one: the whole chunk without the word after it is a state written
+// without its word, read as bypass off (states from elsewhere, a preset's chunk, come that way).
 TEST_P(State, EveryCutOfARealStateChangesNothing) {
-  const std::string state = SavedState();
+  std::vector<double> savedValues;
+  const std::string state = SavedState(&savedValues);
+  const size_t chunkOnly = state.size() - 4;
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.what);
     std::string accepted, changed;
@@ -179,7 +216,16 @@ TEST_P(State, EveryCutOfARealStateChangesNothing) {
       auto p = Victim();
       const std::vector<double> before = p->Values();
       MemoryStream s(state.substr(0, cut));
-      if (route.restore(*p, &s) != kResultFalse) accepted += " " + std::to_string(cut);
+      const tresult result = route.restore(*p, &s);
+      if (cut == chunkOnly) {
+        EXPECT_EQ(result, kResultOk) << "the chunk without its word";
+        std::vector<double> withoutWord = savedValues;
+        withoutWord.back() = 0.0;  // the framework bypass, reported last
+        EXPECT_EQ(p->Values(), withoutWord);
+        EXPECT_EQ(p->Controller().getParamNormalized(Id::Bypass), 0.0);
+        continue;
+      }
+      if (result != kResultFalse) accepted += " " + std::to_string(cut);
       if (p->Values() != before) changed += " " + std::to_string(cut);
     }
     EXPECT_EQ(accepted, "") << "cuts of the " << state.size() << "-byte state not refused";
@@ -231,8 +277,10 @@ const StreamCase kStreamCases[] = {
     {"counts overstated by 1000", [](MemoryStream& s, size_t) { s.overstateCount = 1000; }, false},
     {"a state 10 bytes short, its last read claiming them", [](MemoryStream& s, size_t) { s.overstateCount = 10; },
      true, 10},
+    // The chunk is whole; the word's missing bytes are claimed by a stream that never delivered
+    // them, which no reader can tell from one that did. The values restored are the saved ones.
     {"a state 3 bytes short, its last read claiming 3 more", [](MemoryStream& s, size_t) { s.overstateCount = 3; },
-     true, 3},
+     false, 3},
     {"a state 300 bytes short, reads claiming 100 more", [](MemoryStream& s, size_t) { s.overstateCount = 100; }, true,
      300},
     {"short reads with overstated counts",
