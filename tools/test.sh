@@ -25,7 +25,7 @@ ctest --preset tsan
 echo "== Fuzz targets (libFuzzer, Clang 14), briefly, from the committed seed corpus"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-for target in read_state vst3_set_state; do
+for target in read_state vst3_set_state page_message preset_file preferences; do
   # A scratch corpus first, so the committed seeds are never rewritten.
   mkdir -p "build-fuzz/corpus-$target"
   "build-fuzz/fuzz/vorlak_fuzz_$target" -max_total_time=20 -timeout=10 -print_final_stats=1 \
