@@ -64,19 +64,19 @@ std::string PayloadText(int dataSize, const void* data) {
 
 }  // namespace
 
-std::string PluginInfoJson(const EditorSettings::ProductInfo& release, int uiMode, std::string_view trackName,
+std::string PluginInfoJson(const EditorSettings::ProductInfo& product, int uiMode, std::string_view trackName,
                            const std::vector<std::string>& slotNames) {
   json info = json::object();
-  info["buildDate"] = release.buildDate;
-  info["copyright"] = release.copyright;
+  info["buildDate"] = product.buildDate;
+  info["copyright"] = product.copyright;
   info["dark"] = uiMode;
   info["factoryPresets"] = slotNames;
-  info["height"] = release.height;
-  info["manufacturer"] = release.manufacturer;
-  info["name"] = release.name;
+  info["height"] = product.height;
+  info["manufacturer"] = product.manufacturer;
+  info["name"] = product.name;
   info["trackname"] = std::string(trackName.substr(0, trackName.find('\0')));
-  info["version"] = release.version;
-  info["width"] = release.width;
+  info["version"] = product.version;
+  info["width"] = product.width;
   return Compact(info);
 }
 

@@ -65,7 +65,7 @@ class EditorSettings {
 // The texts of the editor-open sequence: compact JSON, keys sorted, each ill-formed UTF-8 sequence
 // written as U+FFFD. The plug-in information carries the release, the UI mode, the host's track
 // name (up to its first zero byte) and the name of every preset slot.
-std::string PluginInfoJson(const EditorSettings::ProductInfo& release, int uiMode, std::string_view trackName,
+std::string PluginInfoJson(const EditorSettings::ProductInfo& product, int uiMode, std::string_view trackName,
                            const std::vector<std::string>& slotNames);
 std::string UserPresetListJson(const std::vector<std::string>& names);
 
