@@ -52,6 +52,9 @@ inline const FuzzHome& Home() {
     h.folder = h.home / "Library" / "Application Support" / "VorlakK52";
     for (const auto& entry : fs::directory_iterator(fs::current_path())) h.cwdEntries.insert(entry.path().filename().string());
     foundation::SetHomeDirectory(h.home.c_str());
+    // The Windows profile's folder, under the same home: no run reaches the real one.
+    setenv("HOME", h.home.c_str(), 1);
+    unsetenv("LOCALAPPDATA");
     return h;
   }();
   return home;
