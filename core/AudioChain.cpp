@@ -6,6 +6,25 @@
 
 namespace {
 
+using Stage = AudioChain::Stage;
+
+// Reports one stage to the chain's probe, if it has one, for the scope's life.
+class StageScope {
+ public:
+  StageScope(AudioChain::StageProbe* p, Stage s) : probe(p), stage(s) {
+    if (probe) probe->Begin(stage);
+  }
+  ~StageScope() {
+    if (probe) probe->End(stage);
+  }
+  StageScope(const StageScope&) = delete;
+  StageScope& operator=(const StageScope&) = delete;
+
+ private:
+  AudioChain::StageProbe* const probe;
+  const Stage stage;
+};
+
 // The part of the chain that runs at the oversampled rate: one compressor per channel and the
 // dry/wet mix. Handed to the oversampler by value; the compiler sees straight through it.
 struct CompressAndMix {
@@ -17,20 +36,27 @@ struct CompressAndMix {
   // Holds the dry signal where input and output are the same buffers (factor 1).
   double* const* dryScratch;
   int scratchFrames;
+  AudioChain::StageProbe* probe;
 
   void operator()(double** inputs, double** outputs, int nFrames) const {
     if (inputs == outputs || inputs[0] == outputs[0]) {
       for (int offset = 0; offset < nFrames; offset += scratchFrames) {
         const int n = std::min(scratchFrames, nFrames - offset);
-        for (int j = 0; j < channelCount; ++j)
-          std::memcpy(dryScratch[j], inputs[j] + offset, sizeof(double) * static_cast<size_t>(n));
+        {
+          const StageScope scope(probe, Stage::DryWetMix);
+          for (int j = 0; j < channelCount; ++j)
+            std::memcpy(dryScratch[j], inputs[j] + offset, sizeof(double) * static_cast<size_t>(n));
+        }
         double* wet[2] = {outputs[0] + offset, channelCount > 1 ? outputs[1] + offset : nullptr};
         double* dry[2] = {dryScratch[0], dryScratch[1]};
         Run(dry, wet, n);
       }
     } else {
-      for (int j = 0; j < channelCount; ++j)
-        std::memcpy(outputs[j], inputs[j], sizeof(double) * static_cast<size_t>(nFrames));
+      {
+        const StageScope scope(probe, Stage::DryWetMix);
+        for (int j = 0; j < channelCount; ++j)
+          std::memcpy(outputs[j], inputs[j], sizeof(double) * static_cast<size_t>(nFrames));
+      }
       Run(inputs, outputs, nFrames);
     }
   }
@@ -38,11 +64,13 @@ struct CompressAndMix {
   // `wet` holds a copy of `dry` on entry and the mixed result on return.
   void Run(double* const* dry, double* const* wet, int n) const {
     if (!compOff) {
+      const StageScope scope(probe, Stage::Compressors);
       if (channelCount >= 2)
         CompressorChannel::ProcessPair(compressor0, wet[0], compressor1, wet[1], n);
       else
         compressor0.Process(wet[0], n);
     }
+    const StageScope scope(probe, Stage::DryWetMix);
     const double dryGain = 1.0 - mix;
     for (int j = 0; j < channelCount; ++j) {
       double* out = wet[j];
@@ -96,6 +124,9 @@ AudioChain::~AudioChain() = default;
 // Preparation
 
 void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
+  // The processor's features (and the environment's request for the baseline) are read here, once
+  // per preparation, and never per block.
+  kernelSet = DetectInstructionSet();
   // A new analyser with a one-second window. Only the audio thread (or a thread while no block can
   // run) ever touches it; the UI thread sees its histories through the hand-over's snapshot.
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(rate, rate);
@@ -164,13 +195,17 @@ void AudioChain::ApplyInputTrim(double* const* x, int n, int nFrames, double gai
 }
 
 void AudioChain::MeterInput(double* const* x, int n, int nFrames) {
+  const StageScope scope(probe, Stage::InputTrimAndMeter);
   inputMeter.SetNumChannels(n);
   inputMeter.Process(x, nFrames);
 }
 
 void AudioChain::Analyse(double* const* x, int n, int nFrames, bool analyse) {
   if (analyzerResetRequested.exchange(false, std::memory_order_acq_rel)) attackReleaseAnalyzer->RequestHistoryReset();
-  if (analyse) attackReleaseAnalyzer->Process(x, n, nFrames);
+  if (analyse) {
+    const StageScope scope(probe, Stage::Analyser);
+    attackReleaseAnalyzer->Process(x, n, nFrames);
+  }
   HandOverHistories();
 }
 
@@ -190,19 +225,26 @@ void AudioChain::HandOverHistories() {
 
 void AudioChain::Process(double* const* x, int n, int nFrames, bool compressorsOff, double mix) {
   double* io[2] = {x[0], n > 1 ? x[1] : nullptr};
-  if (n == 2)
-    AnalogStage::ProcessPair(preStages[0], io[0], preStages[1], io[1], nFrames);
-  else
-    preStages[0].Process(io[0], nFrames);
-
-  double* scratch[2] = {dryScratch[0].data(), dryScratch[1].data()};
-  const CompressAndMix stage{n, compressors[0], compressors[1], compressorsOff, mix, scratch, dryScratchFrames};
-  oversampler.Process(io, io, nFrames, n, n, stage);
-
-  if (n == 2)
-    AnalogStage::ProcessPair(postStages[0], io[0], postStages[1], io[1], nFrames);
-  else
-    postStages[0].Process(io[0], nFrames);
+  {
+    const StageScope scope(probe, Stage::PreStages);
+    if (n == 2)
+      AnalogStage::ProcessPair(preStages[0], io[0], preStages[1], io[1], nFrames);
+    else
+      preStages[0].Process(io[0], nFrames);
+  }
+  {
+    const StageScope scope(probe, Stage::Oversampled);
+    double* scratch[2] = {dryScratch[0].data(), dryScratch[1].data()};
+    const CompressAndMix stage{n, compressors[0], compressors[1], compressorsOff, mix, scratch, dryScratchFrames, probe};
+    oversampler.Process(io, io, nFrames, n, n, stage);
+  }
+  {
+    const StageScope scope(probe, Stage::PostStages);
+    if (n == 2)
+      AnalogStage::ProcessPair(postStages[0], io[0], postStages[1], io[1], nFrames);
+    else
+      postStages[0].Process(io[0], nFrames);
+  }
 }
 
 double AudioChain::CompressorGain(int n) const {
@@ -212,6 +254,7 @@ double AudioChain::CompressorGain(int n) const {
 }
 
 void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, double gain) {
+  const StageScope scope(probe, Stage::OutputTrimAndMeter);
   for (int c = 0; c < n; ++c) {
     double* s = x[c];
     for (int k = 0; k < nFrames; ++k) s[k] *= gain;
