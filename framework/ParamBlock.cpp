@@ -5,6 +5,10 @@
 
 namespace iplug {
 
+namespace {
+constexpr double kStateCompareTolerance = 0.00001;
+}  // namespace
+
 bool IPluginBase::WriteState(StateBuffer& out) const { return WriteParamValues(out); }
 
 int IPluginBase::ReadState(const StateBuffer& in, int startPos) { return ReadParamValues(in, startPos); }
@@ -63,8 +67,11 @@ bool IPluginBase::StateEquals(const uint8_t* bytes, int count, int startPos) con
   for (int i = 0; i < NParams(); ++i) {
     const auto& v = parsed.values[static_cast<size_t>(i)];
     if (!v) continue;
+    // Both values and their difference in single precision, the difference held against 1e-5 as
+    // the number it is: the float nearest 1e-5 lies just below it, so a chunk value of 0.00001
+    // against 0 still counts as equal.
     const float difference = static_cast<float>(GetParam(i)->Value()) - static_cast<float>(*v);
-    if (!(std::fabs(difference) < 0.00001f)) return false;
+    if (!(static_cast<double>(std::fabs(difference)) < kStateCompareTolerance)) return false;
   }
   return true;
 }

@@ -6,23 +6,23 @@ namespace vorlak::host {
 
 using namespace Steinberg;
 
-ComPtr<HostApplication> HostApplication::Make(std::string name) {
-  return ComPtr<HostApplication>::Adopt(new HostApplication(std::move(name)));
+ComPtr<HostApplication> HostApplication::Make(std::string name, const Conventions& conventions) {
+  return ComPtr<HostApplication>::Adopt(new HostApplication(std::move(name), conventions), conventions);
 }
 
 tresult HostApplication::queryInterface(const TUID iid, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (FUnknown::iid.Equals(iid) || Vst::IHostApplication::iid.Equals(iid)) {
+  if (!obj) return kInvalidArgument.In(Speaks());
+  if (Names<Vst::IHostApplication>(iid)) {
     addRef();
     *obj = static_cast<Vst::IHostApplication*>(this);
     return kResultOk;
   }
   *obj = nullptr;
-  return kNoInterface;
+  return kNoInterface.In(Speaks());
 }
 
 tresult HostApplication::getName(TChar* out) {
-  if (!out) return kInvalidArgument;
+  if (!out) return kInvalidArgument.In(Speaks());
   Text::Utf8ToUtf16(name, out, 128);
   return kResultOk;
 }
@@ -30,22 +30,22 @@ tresult HostApplication::getName(TChar* out) {
 tresult HostApplication::createInstance(TUID, TUID, void** obj) {
   // No host-side messages or attribute lists yet: a single-component plug-in needs none.
   if (obj) *obj = nullptr;
-  return kNoInterface;
+  return kNoInterface.In(Speaks());
 }
 
-ComPtr<ComponentHandler> ComponentHandler::Make() {
-  return ComPtr<ComponentHandler>::Adopt(new ComponentHandler());
+ComPtr<ComponentHandler> ComponentHandler::Make(const Conventions& conventions) {
+  return ComPtr<ComponentHandler>::Adopt(new ComponentHandler(conventions), conventions);
 }
 
 tresult ComponentHandler::queryInterface(const TUID iid, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (FUnknown::iid.Equals(iid) || Vst::IComponentHandler::iid.Equals(iid)) {
+  if (!obj) return kInvalidArgument.In(Speaks());
+  if (Names<Vst::IComponentHandler>(iid)) {
     addRef();
     *obj = static_cast<Vst::IComponentHandler*>(this);
     return kResultOk;
   }
   *obj = nullptr;
-  return kNoInterface;
+  return kNoInterface.In(Speaks());
 }
 
 void ComponentHandler::Add(Record r) {

@@ -1,7 +1,8 @@
 #pragma once
 // What vorlak-host offers a plug-in: an application interface with a name (the plug-in
 // identifies its host by it) and a component handler that records the edits the plug-in
-// reports, so commands and tests can look at them.
+// reports, so commands and tests can look at them. Each object speaks the conventions of the
+// module it is handed to: it answers interface IDs in that module's order and returns its codes.
 
 #include <atomic>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/ComPtr.h"
+#include "platform/vst3/Conventions.h"
 #include "platform/vst3/IEditController.h"
 #include "platform/vst3/IHostApplication.h"
 
@@ -31,9 +33,28 @@ class RefCounted {
   std::atomic<Steinberg::uint32> refs{1};
 };
 
-class HostApplication final : public Steinberg::Vst::IHostApplication, public RefCounted<HostApplication> {
+// The conventions of the module a host object is handed to.
+class SpeaksModule {
  public:
-  static ComPtr<HostApplication> Make(std::string name);
+  explicit SpeaksModule(const Steinberg::Conventions& conventions) : speaks(&conventions) {}
+  const Steinberg::Conventions& Speaks() const { return *speaks; }
+
+ protected:
+  // Whether `iid` names FUnknown or `Interface` in the module's byte order.
+  template <class Interface>
+  bool Names(const Steinberg::TUID iid) const {
+    return Steinberg::FUnknown::iid.Equals(iid, speaks->iidOrder) || Interface::iid.Equals(iid, speaks->iidOrder);
+  }
+
+ private:
+  const Steinberg::Conventions* speaks;
+};
+
+class HostApplication final : public Steinberg::Vst::IHostApplication,
+                              public RefCounted<HostApplication>,
+                              public SpeaksModule {
+ public:
+  static ComPtr<HostApplication> Make(std::string name, const Steinberg::Conventions& conventions);
 
   Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 addRef() override { return AddRefImpl(); }
@@ -45,12 +66,15 @@ class HostApplication final : public Steinberg::Vst::IHostApplication, public Re
 
  private:
   friend class RefCounted<HostApplication>;
-  explicit HostApplication(std::string n) : name(std::move(n)) {}
+  HostApplication(std::string n, const Steinberg::Conventions& conventions)
+      : SpeaksModule(conventions), name(std::move(n)) {}
   ~HostApplication() = default;
   std::string name;
 };
 
-class ComponentHandler final : public Steinberg::Vst::IComponentHandler, public RefCounted<ComponentHandler> {
+class ComponentHandler final : public Steinberg::Vst::IComponentHandler,
+                               public RefCounted<ComponentHandler>,
+                               public SpeaksModule {
  public:
   enum class Call { BeginEdit, PerformEdit, EndEdit, RestartComponent };
   struct Record {
@@ -60,7 +84,7 @@ class ComponentHandler final : public Steinberg::Vst::IComponentHandler, public 
     std::thread::id thread;  // the thread the plug-in called from
   };
 
-  static ComPtr<ComponentHandler> Make();
+  static ComPtr<ComponentHandler> Make(const Steinberg::Conventions& conventions);
 
   Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 addRef() override { return AddRefImpl(); }
@@ -76,7 +100,7 @@ class ComponentHandler final : public Steinberg::Vst::IComponentHandler, public 
 
  private:
   friend class RefCounted<ComponentHandler>;
-  ComponentHandler() = default;
+  explicit ComponentHandler(const Steinberg::Conventions& conventions) : SpeaksModule(conventions) {}
   ~ComponentHandler() = default;
   void Add(Record r);
   mutable std::mutex lock;

@@ -67,6 +67,7 @@ int RunInfo(const std::string& bundle, std::ostream& out, std::ostream& err) {
     return 1;
   }
   out << "Module " << module.BinaryPath() << "\n";
+  out << "  conventions: " << Module::Describe(module.Conventions()) << "\n";
   out << "Factory\n";
   out << "  vendor: " << Field(fi.vendor) << "\n";
   out << "  url: " << Field(fi.url) << "\n";
@@ -86,7 +87,7 @@ int RunInfo(const std::string& bundle, std::ostream& out, std::ostream& err) {
     out << "Class " << i << "\n";
     out << "  category: " << Field(ci.category) << "\n";
     out << "  name: " << Field(ci.name) << "\n";
-    out << "  class id: " << ClassIdText(ci.cid) << "\n";
+    out << "  class id: " << ClassIdText(ci.cid, module.Conventions().iidOrder) << "\n";
     out << "  cardinality: " << ci.cardinality << "\n";
     PClassInfo2 ci2{};
     if (factory2 && factory2->getClassInfo2(i, &ci2) == kResultOk) {
@@ -106,13 +107,13 @@ int RunInfo(const std::string& bundle, std::ostream& out, std::ostream& err) {
     return 1;
   }
 
-  auto app = HostApplication::Make(kHostName);
-  auto handler = ComponentHandler::Make();
+  auto app = HostApplication::Make(kHostName, module.Conventions());
+  auto handler = ComponentHandler::Make(module.Conventions());
   {
     // Two instances side by side: they must be independent objects.
     std::vector<std::unique_ptr<Instance>> instances;
     for (int k = 0; k < 2; ++k) {
-      instances.push_back(std::make_unique<Instance>(*factory.Get(), effectCid, app.Get(), handler.Get()));
+      instances.push_back(std::make_unique<Instance>(factory, effectCid, app.Get(), handler.Get()));
       if (!instances.back()->Ok()) {
         err << "instance " << k + 1 << ": " << instances.back()->Error() << "\n";
         return 1;

@@ -1,29 +1,37 @@
 #include "host/Instance.h"
 
 #include <cstdio>
+#include <string>
 
 namespace vorlak::host {
 
 using namespace Steinberg;
 
-std::string ClassIdText(const TUID cid) {
+std::string ClassIdText(const TUID cid, UidByteOrder order) {
   std::string text;
-  char hex[3];
-  for (int i = 0; i < 16; ++i) {
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(static_cast<uint8>(cid[i])));
+  char hex[9];
+  const FUID id = FUID::FromRaw(cid, order);
+  for (uint32 word : id.Words()) {
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(word));
     text += hex;
   }
   return text;
 }
 
-Instance::Instance(IPluginFactory& factory, const TUID cid, FUnknown* hostContext,
-                   Vst::IComponentHandler* handler) {
-  void* obj = nullptr;
-  if (factory.createInstance(cid, Vst::IComponent::iid.Raw(), &obj) != kResultOk || !obj) {
-    error = "createInstance failed";
+Instance::Instance(const ComPtr<IPluginFactory>& factory, const TUID cid, FUnknown* hostContext,
+                   Vst::IComponentHandler* handler)
+    : speaks(factory.Conventions() ? factory.Conventions() : &kNonComConventions) {
+  if (!factory) {
+    error = "no factory";
     return;
   }
-  component = ComPtr<Vst::IComponent>::Adopt(static_cast<Vst::IComponent*>(obj));
+  void* obj = nullptr;
+  const tresult created = factory->createInstance(cid, Vst::IComponent::iid.Raw(speaks->iidOrder), &obj);
+  if (created != kResultOk || !obj) {
+    error = "createInstance failed (" + std::to_string(created) + ")";
+    return;
+  }
+  component = ComPtr<Vst::IComponent>::Adopt(static_cast<Vst::IComponent*>(obj), *speaks);
   if (component->initialize(hostContext) != kResultOk) {
     error = "initialize failed";
     return;

@@ -7,6 +7,8 @@
 
 namespace vorlak::host {
 
+using namespace Steinberg;
+
 std::string Module::ResolveBinary(const std::string& path) {
   namespace fs = std::filesystem;
   fs::path p(path);
@@ -17,6 +19,34 @@ std::string Module::ResolveBinary(const std::string& path) {
   utsname u{};
   std::string arch = uname(&u) == 0 ? u.machine : "x86_64";
   return (p / "Contents" / (arch + "-linux") / (p.stem().string() + ".so")).string();
+}
+
+const Steinberg::Conventions* Module::DetectConventions(IPluginFactory& factory, std::string& why) {
+  // COM first, as a Windows host asks; FUnknown's bytes are the same in both orders, so the
+  // factory's own interface is what tells them apart.
+  for (const Steinberg::Conventions* candidate : {&kComConventions, &kNonComConventions}) {
+    void* obj = nullptr;
+    if (factory.queryInterface(IPluginFactory::iid.Raw(candidate->iidOrder), &obj) != kResultOk || !obj) continue;
+    static_cast<FUnknown*>(obj)->release();
+    // The refusal of an interface no factory has must come in the same convention's code.
+    obj = nullptr;
+    const tresult refused = factory.queryInterface(IPlugView::iid.Raw(candidate->iidOrder), &obj);
+    if (obj) static_cast<FUnknown*>(obj)->release();
+    if (refused != candidate->noInterface) {
+      why = std::string("the factory answers ") + Describe(*candidate) + " interface IDs but refuses with code " +
+            std::to_string(refused);
+      return nullptr;
+    }
+    return candidate;
+  }
+  why = "the factory answers IPluginFactory in neither byte order";
+  return nullptr;
+}
+
+const char* Module::Describe(const Steinberg::Conventions& c) {
+  if (c == kComConventions) return "COM (GUID-ordered IDs, HRESULT codes)";
+  if (c == kNonComConventions) return "non-COM (big-endian IDs, small-integer codes)";
+  return "unknown";
 }
 
 Module::Module(const std::string& path) : binaryPath(ResolveBinary(path)) {
@@ -34,26 +64,47 @@ Module::Module(const std::string& path) : binaryPath(ResolveBinary(path)) {
   getFactory = reinterpret_cast<GetFactoryProc>(dlsym(handle, "GetPluginFactory"));
   if (!entry || !moduleExit || !getFactory) {
     error = binaryPath + " does not export GetPluginFactory, ModuleEntry and ModuleExit";
-    dlclose(handle);
-    handle = nullptr;
+    moduleExit = nullptr;
+    Unload();
     return;
   }
   if (!entry(handle)) {
     error = binaryPath + ": ModuleEntry failed";
-    dlclose(handle);
-    handle = nullptr;
+    moduleExit = nullptr;
+    Unload();
+    return;
   }
+  IPluginFactory* factory = getFactory();
+  if (!factory) {
+    error = binaryPath + ": GetPluginFactory returned no factory";
+    Unload();
+    return;
+  }
+  std::string why;
+  const Steinberg::Conventions* found = DetectConventions(*factory, why);
+  factory->release();
+  if (!found) {
+    error = binaryPath + ": " + why;
+    Unload();
+    return;
+  }
+  conventions = found;
 }
 
-Module::~Module() {
+void Module::Unload() {
   if (!handle) return;
-  moduleExit();
+  if (moduleExit) moduleExit();
   dlclose(handle);
+  handle = nullptr;
+  getFactory = nullptr;
+  moduleExit = nullptr;
 }
 
-ComPtr<Steinberg::IPluginFactory> Module::Factory() const {
+Module::~Module() { Unload(); }
+
+ComPtr<IPluginFactory> Module::Factory() const {
   if (!getFactory) return {};
-  return ComPtr<Steinberg::IPluginFactory>::Adopt(getFactory());
+  return ComPtr<IPluginFactory>::Adopt(getFactory(), *conventions);
 }
 
 }  // namespace vorlak::host

@@ -5,17 +5,18 @@ namespace vorlak::host {
 using namespace Steinberg;
 
 tresult ParamValueQueue::queryInterface(const TUID iid, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (FUnknown::iid.Equals(iid) || Vst::IParamValueQueue::iid.Equals(iid)) {
+  if (!obj) return kInvalidArgument.In(*speaks);
+  if (FUnknown::iid.Equals(iid, speaks->iidOrder) || Vst::IParamValueQueue::iid.Equals(iid, speaks->iidOrder)) {
     *obj = static_cast<Vst::IParamValueQueue*>(this);
     return kResultOk;
   }
   *obj = nullptr;
-  return kNoInterface;
+  return kNoInterface.In(*speaks);
 }
 
 tresult ParamValueQueue::getPoint(int32 index, int32* sampleOffset, Vst::ParamValue* value) {
-  if (index < 0 || static_cast<size_t>(index) >= points.size() || !sampleOffset || !value) return kInvalidArgument;
+  if (index < 0 || static_cast<size_t>(index) >= points.size() || !sampleOffset || !value)
+    return kInvalidArgument.In(*speaks);
   *sampleOffset = points[static_cast<size_t>(index)].first;
   *value = points[static_cast<size_t>(index)].second;
   return kResultOk;
@@ -34,13 +35,13 @@ tresult ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int
 }
 
 tresult ParameterChanges::queryInterface(const TUID iid, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (FUnknown::iid.Equals(iid) || Vst::IParameterChanges::iid.Equals(iid)) {
+  if (!obj) return kInvalidArgument.In(*speaks);
+  if (FUnknown::iid.Equals(iid, speaks->iidOrder) || Vst::IParameterChanges::iid.Equals(iid, speaks->iidOrder)) {
     *obj = static_cast<Vst::IParameterChanges*>(this);
     return kResultOk;
   }
   *obj = nullptr;
-  return kNoInterface;
+  return kNoInterface.In(*speaks);
 }
 
 Vst::IParamValueQueue* ParameterChanges::getParameterData(int32 index) {
@@ -57,7 +58,7 @@ Vst::IParamValueQueue* ParameterChanges::addParameterData(const Vst::ParamID* id
     }
   // A full list refuses rather than grow while the plug-in's processing call waits.
   if (queues.size() == queues.capacity()) return nullptr;
-  queues.emplace_back(*id);
+  queues.emplace_back(*id, *speaks);
   if (index) *index = static_cast<int32>(queues.size() - 1);
   return &queues.back();
 }

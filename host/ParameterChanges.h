@@ -1,18 +1,21 @@
 #pragma once
 // A processing call's parameter changes as vorlak-host hands them over: one queue per parameter,
 // points in the order they were added. Serves both ways: automation in, the plug-in's own changes
-// out. Lives on the stack of the processing loop; the plug-in never keeps a reference.
+// out. Lives on the stack of the processing loop; the plug-in never keeps a reference. Both speak
+// the conventions of the module they are handed to.
 
 #include <utility>
 #include <vector>
 
+#include "platform/vst3/Conventions.h"
 #include "platform/vst3/IAudioProcessor.h"
 
 namespace vorlak::host {
 
 class ParamValueQueue final : public Steinberg::Vst::IParamValueQueue {
  public:
-  explicit ParamValueQueue(Steinberg::Vst::ParamID id) : id(id) {}
+  ParamValueQueue(Steinberg::Vst::ParamID id, const Steinberg::Conventions& conventions)
+      : id(id), speaks(&conventions) {}
 
   Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 addRef() override { return 1; }
@@ -28,12 +31,15 @@ class ParamValueQueue final : public Steinberg::Vst::IParamValueQueue {
 
  private:
   Steinberg::Vst::ParamID id;
+  const Steinberg::Conventions* speaks;
 };
 
 class ParameterChanges final : public Steinberg::Vst::IParameterChanges {
  public:
   // Room for this many parameters without allocating inside a processing call.
-  explicit ParameterChanges(size_t capacity = 64) { queues.reserve(capacity); }
+  explicit ParameterChanges(const Steinberg::Conventions& conventions, size_t capacity = 64) : speaks(&conventions) {
+    queues.reserve(capacity);
+  }
 
   Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
   Steinberg::uint32 addRef() override { return 1; }
@@ -47,6 +53,7 @@ class ParameterChanges final : public Steinberg::Vst::IParameterChanges {
   size_t PointCount() const;
 
  private:
+  const Steinberg::Conventions* speaks;
   std::vector<ParamValueQueue> queues;
 };
 

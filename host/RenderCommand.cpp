@@ -118,9 +118,7 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   plugin.Processor()->setProcessing(1);
 
-  void* meterObj = nullptr;
-  if (plugin.Component()->queryInterface(IMeterAccess::iid.Raw(), &meterObj) != kResultOk) meterObj = nullptr;
-  auto meters = ComPtr<IMeterAccess>::Adopt(static_cast<IMeterAccess*>(meterObj));
+  auto meters = plugin.Query<IMeterAccess>();
 
   SF_INFO outInfo = info;
   SoundFile output;
@@ -152,7 +150,7 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
   double deepestReductionDb = 0.0;
   // What the plug-in changes by itself (automatic gain, automatic gain reduction) comes back as
   // outputs of each processing call.
-  ParameterChanges outputChanges;
+  ParameterChanges outputChanges(plugin.Conventions());
   size_t reportedChanges = 0;
   sf_count_t position = 0;
   for (;;) {

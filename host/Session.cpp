@@ -46,9 +46,10 @@ Session::Session(const std::string& bundle, const std::string& hostName)
     error = "the module offers no audio effect class";
     return;
   }
-  application = HostApplication::Make(hostName);
-  handler = ComponentHandler::Make();
-  instance = std::make_unique<Instance>(*factory.Get(), cid, application.Get(), handler.Get());
+  // The host's objects speak the module's conventions, whichever platform it was built for.
+  application = HostApplication::Make(hostName, module->Conventions());
+  handler = ComponentHandler::Make(module->Conventions());
+  instance = std::make_unique<Instance>(factory, cid, application.Get(), handler.Get());
   if (!instance->Ok()) error = instance->Error();
 }
 
@@ -60,9 +61,7 @@ Session::~Session() {
 }
 
 bool Session::RecallPreset(const std::string& name, std::string& why) {
-  void* obj = nullptr;
-  if (instance->Component()->queryInterface(IPresetAccess::iid.Raw(), &obj) != kResultOk) obj = nullptr;
-  auto presets = ComPtr<IPresetAccess>::Adopt(static_cast<IPresetAccess*>(obj));
+  auto presets = instance->Query<IPresetAccess>();
   if (!presets) {
     why = "the plug-in offers no preset access";
     return false;

@@ -25,6 +25,8 @@ class Session {
   bool Ok() const { return error.empty(); }
   const std::string& Error() const { return error; }
   Instance& Plugin() { return *instance; }
+  // The conventions of the loaded module.
+  const Steinberg::Conventions& Conventions() const { return module->Conventions(); }
 
   // Recalls a preset of the plug-in's bank by its exact name.
   bool RecallPreset(const std::string& name, std::string& why);

@@ -23,15 +23,18 @@ constexpr const char* kUsage =
     " [--bundle PATH]\n"
     "       vorlak-host state show FILE [--host NAME] [--bundle PATH]\n";
 
-// The host's side of a state: bytes in memory that the plug-in reads from or writes to.
+// The host's side of a state: bytes in memory that the plug-in reads from or writes to, speaking the
+// conventions of the plug-in's module.
 class MemoryStream final : public IBStream {
  public:
-  MemoryStream() = default;
-  explicit MemoryStream(std::vector<char> content) : bytes(std::move(content)) {}
+  explicit MemoryStream(const Conventions& conventions) : speaks(&conventions) {}
+  MemoryStream(const Conventions& conventions, std::vector<char> content)
+      : speaks(&conventions), bytes(std::move(content)) {}
 
   tresult queryInterface(const TUID, void** obj) override {
-    if (obj) *obj = nullptr;
-    return kNoInterface;
+    if (!obj) return kInvalidArgument.In(*speaks);
+    *obj = nullptr;
+    return kNoInterface.In(*speaks);
   }
   // Lives on the stack of the command: the plug-in only borrows it.
   uint32 addRef() override { return 1; }
@@ -48,7 +51,7 @@ class MemoryStream final : public IBStream {
     return n > 0 || numBytes == 0 ? kResultOk : kResultFalse;
   }
   tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) override {
-    if (numBytes < 0 || (numBytes > 0 && !buffer)) return kInvalidArgument;
+    if (numBytes < 0 || (numBytes > 0 && !buffer)) return kInvalidArgument.In(*speaks);
     if (static_cast<size_t>(pos) + static_cast<size_t>(numBytes) > bytes.size())
       bytes.resize(static_cast<size_t>(pos) + static_cast<size_t>(numBytes));
     std::copy_n(static_cast<const char*>(buffer), numBytes, bytes.data() + pos);
@@ -60,14 +63,14 @@ class MemoryStream final : public IBStream {
     int64 to = target;
     if (mode == kIBSeekCur) to += pos;
     else if (mode == kIBSeekEnd) to += static_cast<int64>(bytes.size());
-    else if (mode != kIBSeekSet) return kInvalidArgument;
-    if (to < 0) return kInvalidArgument;
+    else if (mode != kIBSeekSet) return kInvalidArgument.In(*speaks);
+    if (to < 0) return kInvalidArgument.In(*speaks);
     pos = to;
     if (result) *result = pos;
     return kResultOk;
   }
   tresult tell(int64* out) override {
-    if (!out) return kInvalidArgument;
+    if (!out) return kInvalidArgument.In(*speaks);
     *out = pos;
     return kResultOk;
   }
@@ -75,6 +78,7 @@ class MemoryStream final : public IBStream {
   const std::vector<char>& Bytes() const { return bytes; }
 
  private:
+  const Conventions* speaks;
   std::vector<char> bytes;
   int64 pos = 0;
 };
@@ -108,9 +112,9 @@ bool WriteFile(const std::string& path, const std::vector<char>& content, std::o
 bool LoadState(Instance& plugin, const std::string& path, std::ostream& err) {
   std::vector<char> content;
   if (!ReadFile(path, content, err)) return false;
-  MemoryStream forComponent(content);
+  MemoryStream forComponent(plugin.Conventions(), content);
   const tresult restored = plugin.Component()->setState(&forComponent);
-  MemoryStream forController(std::move(content));
+  MemoryStream forController(plugin.Conventions(), std::move(content));
   const tresult synced = plugin.Controller()->setComponentState(&forController);
   if (restored != kResultOk || synced != kResultOk) {
     err << path << ": the plug-in did not take the state (setState " << restored << ", setComponentState " << synced
@@ -189,7 +193,7 @@ int RunState(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << why << "\n";
     return 1;
   }
-  MemoryStream stream;
+  MemoryStream stream(plugin.Conventions());
   const tresult result = plugin.Component()->getState(&stream);
   if (result != kResultOk) {
     err << "the plug-in wrote no state (getState " << result << ")\n";

@@ -15,9 +15,11 @@ void Usage(std::ostream& out) {
          "       vorlak-host render IN OUT [--preset NAME] [--set NAME=VALUE ...] [--block N] [--host NAME] [--bundle PATH]\n"
          "       vorlak-host state save FILE [--load FILE] [--preset NAME] [--set NAME=VALUE ...] [--host NAME] [--bundle PATH]\n"
          "       vorlak-host state show FILE [--host NAME] [--bundle PATH]\n"
-         "  info   load the module, print its factory, classes and parameters\n"
+         "  info   load the module, print its conventions, factory, classes and parameters\n"
          "  render run an audio file through the plug-in block by block and print its levels\n"
-         "  state  save the plug-in's state as a host would, or show the values a state file restores\n";
+         "  state  save the plug-in's state as a host would, or show the values a state file restores\n"
+         "BUNDLE and PATH name a VST 3 bundle folder or a module's shared object, of either platform profile:\n"
+         "the host speaks to each module in its own conventions (COM for the Windows profile).\n";
 }
 
 }  // namespace

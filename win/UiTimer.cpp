@@ -38,7 +38,8 @@ class MessageLoopTimer final : public iplug::Timer {
  public:
   MessageLoopTimer(int periodMs, Tick tick)
       : target(std::make_shared<iplug::TimerTarget>(std::move(tick))), owner(std::this_thread::get_id()) {
-    window = CreateMessageWindow(&TimerWindowProc, new Holder(target));
+    holder = new Holder(target);
+    window = CreateMessageWindow(&TimerWindowProc, holder);
     SetTimer(window, kTimerId, static_cast<UINT>(periodMs > 0 ? periodMs : USER_TIMER_MINIMUM), nullptr);
   }
   ~MessageLoopTimer() override { Stop(); }
@@ -51,15 +52,19 @@ class MessageLoopTimer final : public iplug::Timer {
       DestroyWindow(window);
     } else {
       // Only the owning thread may destroy its window; until it does, ticks find the target stopped.
+      // When that thread ends first, its windows are destroyed with it. A window that takes no more
+      // messages has gone already, and its WM_DESTROY freed the holder.
       PostMessage(window, kDestroyTimerWindow, 0, 0);
     }
     window = nullptr;
+    holder = nullptr;
   }
 
  private:
   std::shared_ptr<iplug::TimerTarget> target;
   std::thread::id owner;
   HWND window = nullptr;
+  Holder* holder = nullptr;  // owned by the window, deleted on its WM_DESTROY, however that comes
 };
 
 }  // namespace

@@ -18,6 +18,10 @@ class AAX_IController {
  public:
   virtual ~AAX_IController() = default;
   virtual AAX_Result GetSampleRate(double* sampleRate) const = 0;
+  // The stem formats of the component the host instantiated: how many channel pointers the audio
+  // input and output fields of the processing context carry.
+  virtual AAX_Result GetInputStemFormat(AAX_EStemFormat* format) const = 0;
+  virtual AAX_Result GetOutputStemFormat(AAX_EStemFormat* format) const = 0;
   // The effect set one of its parameters itself (a restored state, an edit in its own editor);
   // the host takes the value as if it had made the edit. Told for every value the effect sets,
   // changed or not.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/aax/AAXDescription.h"
+#include "platform/aax/AAXServices.h"
 #include "platform/aax/AAXTypes.h"
 
 #define AAX_ACF_EXPORT extern "C" __attribute__((visibility("default")))
@@ -23,15 +24,22 @@ AAX_ACF_EXPORT AAX_Result ACFRegisterComponent(std::uint32_t index, AAX_IObject*
 AAX_ACF_EXPORT AAX_Result ACFGetClassFactory(AAX_CTypeID classID, AAX_IObject** factory);
 // AAX_SUCCESS when the host may unload the module now.
 AAX_ACF_EXPORT AAX_Result ACFCanUnloadNow();
-AAX_ACF_EXPORT AAX_Result ACFStartup();
+// The host hands over its trace and assertion services (null: the module's stderr default); the
+// module reports to them until ACFShutdown. Startup and shutdown come in pairs.
+AAX_ACF_EXPORT AAX_Result ACFStartup(AAX_IHostServices* hostServices);
 AAX_ACF_EXPORT AAX_Result ACFShutdown();
+// The interface version the module was built against: AAX_cSDKVersion.
 AAX_ACF_EXPORT AAX_Result ACFGetSDKVersion(std::uint64_t* version);
+
+// Version of this stand-in's interfaces, major in the upper 32 bits and minor in the lower: a host
+// refuses a module whose major differs from its own.
+inline constexpr std::uint64_t AAX_cSDKVersion = (std::uint64_t{2} << 32) | 4;
 
 using AAX_ACFRegisterPluginProc = AAX_Result (*)(AAX_ICollection*);
 using AAX_ACFRegisterComponentProc = AAX_Result (*)(std::uint32_t, AAX_IObject**);
 using AAX_ACFGetClassFactoryProc = AAX_Result (*)(AAX_CTypeID, AAX_IObject**);
 using AAX_ACFCanUnloadNowProc = AAX_Result (*)();
-using AAX_ACFStartupProc = AAX_Result (*)();
+using AAX_ACFStartupProc = AAX_Result (*)(AAX_IHostServices*);
 using AAX_ACFShutdownProc = AAX_Result (*)();
 using AAX_ACFGetSDKVersionProc = AAX_Result (*)(std::uint64_t*);
 

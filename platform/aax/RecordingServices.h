@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -63,19 +64,33 @@ class RecordingHostServices final : public AAX_IHostServices {
   std::vector<AssertionReport> assertions;
 };
 
-// A controller with a fixed sample rate that keeps every value the effect set itself, in order.
+// A controller with a fixed sample rate and stem formats that keeps every value the effect set
+// itself, in order, with the thread each came on (a host expects them on its UI thread).
 class RecordingController final : public AAX_IController {
  public:
-  explicit RecordingController(double sampleRate = 48000.0) : sampleRate(sampleRate) {}
+  explicit RecordingController(double sampleRate = 48000.0, AAX_EStemFormat inputStem = AAX_eStemFormat_Stereo,
+                               AAX_EStemFormat outputStem = AAX_eStemFormat_Stereo)
+      : sampleRate(sampleRate), inputStem(inputStem), outputStem(outputStem) {}
 
   AAX_Result GetSampleRate(double* rate) const override {
     if (rate == nullptr) return AAX_ERROR_NULL_OBJECT;
     *rate = sampleRate;
     return AAX_SUCCESS;
   }
+  AAX_Result GetInputStemFormat(AAX_EStemFormat* format) const override {
+    if (format == nullptr) return AAX_ERROR_NULL_OBJECT;
+    *format = inputStem;
+    return AAX_SUCCESS;
+  }
+  AAX_Result GetOutputStemFormat(AAX_EStemFormat* format) const override {
+    if (format == nullptr) return AAX_ERROR_NULL_OBJECT;
+    *format = outputStem;
+    return AAX_SUCCESS;
+  }
   AAX_Result ParameterSetByEffect(AAX_CParamID identifier, double normalizedValue) override {
     std::lock_guard lock(mutex);
     sets.emplace_back(identifier ? identifier : "", normalizedValue);
+    threads.push_back(std::this_thread::get_id());
     return AAX_SUCCESS;
   }
 
@@ -83,15 +98,24 @@ class RecordingController final : public AAX_IController {
     std::lock_guard lock(mutex);
     return sets;
   }
+  // The thread of each entry of ParameterSets, in the same order.
+  std::vector<std::thread::id> ParameterSetThreads() const {
+    std::lock_guard lock(mutex);
+    return threads;
+  }
   void Clear() {
     std::lock_guard lock(mutex);
     sets.clear();
+    threads.clear();
   }
 
  private:
   double sampleRate;
+  AAX_EStemFormat inputStem;
+  AAX_EStemFormat outputStem;
   mutable std::mutex mutex;
   std::vector<std::pair<std::string, double>> sets;
+  std::vector<std::thread::id> threads;
 };
 
 }  // namespace vorlak::aaxhost

@@ -9,10 +9,9 @@
 // pointer: the two are the same on the wire, and a pointer can be checked for null before it
 // is used, which a reference from a faulty host cannot.
 //
-// The modules built here run on Linux hosts (the Windows-profile module too: it is a Linux
-// shared object that carries the Windows profile's behaviour), so the result codes are the
-// small-integer set that Linux and macOS hosts use, and methods use the default calling
-// convention.
+// The result codes that mean success or a plain no are the same on every platform and live
+// here. The error codes differ between Windows (COM's HRESULTs) and everyone else; they come
+// with the byte order of identifiers in Conventions.h, chosen per binary at link time.
 
 #include <cstdint>
 
@@ -38,17 +37,12 @@ using FIDString = const char8*;
 using TSize = int64;
 using UCoord = int32;
 
-// Non-Windows result codes. Windows hosts use COM HRESULTs instead; nothing here runs there.
+// Success and the plain no of yes/no questions: the same values on every platform, so they stay
+// compile-time constants (usable in switch labels and static_asserts).
 enum : tresult {
-  kNoInterface = -1,
   kResultOk = 0,
   kResultTrue = kResultOk,
   kResultFalse = 1,
-  kInvalidArgument = 2,
-  kNotImplemented = 3,
-  kInternalError = 4,
-  kNotInitialized = 5,
-  kOutOfMemory = 6,
 };
 
 enum : int32 { kIBSeekSet = 0, kIBSeekCur = 1, kIBSeekEnd = 2 };

@@ -24,6 +24,8 @@ using vorlak::moduletest::ModuleUnderTest;
 class FactoryTest : public ::testing::TestWithParam<ModuleUnderTest> {
  protected:
   void SetUp() override { ASSERT_TRUE(module.Loaded()) << module.Error(); }
+  // The codes the module answers with, by its conventions.
+  const Conventions& codes = GetParam().conventions;
   vorlak::host::Module module{GetParam().path};
 };
 
@@ -98,7 +100,7 @@ TEST_P(FactoryTest, RecreatedAfterFullRelease) {
     ASSERT_EQ(factory->getClassInfo(0, &ci), kResultOk);
     EXPECT_EQ(BytesOf(ci.cid), GetParam().classId);
     void* obj = nullptr;
-    ASSERT_EQ(factory->createInstance(ci.cid, Vst::IComponent::iid.Raw(), &obj), kResultOk) << round;
+    ASSERT_EQ(factory->createInstance(ci.cid, GetParam().Iid(Vst::IComponent::iid), &obj), kResultOk) << round;
     ASSERT_NE(obj, nullptr);
     // The host holds the only reference to a new instance.
     EXPECT_EQ(static_cast<Vst::IComponent*>(obj)->release(), 0u);
@@ -106,44 +108,47 @@ TEST_P(FactoryTest, RecreatedAfterFullRelease) {
 }
 
 TEST_P(FactoryTest, UnknownClassOrInterfaceGivesNoInterfaceAndNull) {
+  const ModuleUnderTest& m = GetParam();
   auto factory = module.Factory();
-  const FUID unknownClass = FUID::FromWords(0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978);
+  const FUID unknownClass = FUID::FromWords(0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978, FUID::ByteOrder::BigEndianWords);
   TUID cid;
   PClassInfo ci{};
   ASSERT_EQ(factory->getClassInfo(0, &ci), kResultOk);
   std::memcpy(cid, ci.cid, sizeof cid);
   // The other profile's byte order is another class ID altogether.
   TUID swapped;
-  FUID::FromWords(0xF2AEE70D, 0x00DE4F4E, 0x56724C6B, 0x56756461,
-                  std::string(GetParam().profile) == "win" ? FUID::ByteOrder::BigEndianWords : FUID::ByteOrder::ComGuid)
-      .CopyTo(swapped);
+  FUID::FromWords(0xF2AEE70D, 0x00DE4F4E, 0x56724C6B, 0x56756461).CopyTo(swapped, m.ForeignOrder());
 
   struct Case {
     const char* what;
     const char* cid;
     const char* iid;
   } cases[] = {
-      {"unknown class", unknownClass.Raw(), Vst::IComponent::iid.Raw()},
-      {"other profile's class ID", swapped, Vst::IComponent::iid.Raw()},
-      {"interface the object lacks", cid, IPlugView::iid.Raw()},
-      {"connection point refused", cid, Vst::IConnectionPoint::iid.Raw()},
-      {"unit info refused", cid, Vst::Iids::kIUnitInfo.Raw()},
+      {"unknown class", unknownClass.Raw(), m.Iid(Vst::IComponent::iid)},
+      {"other profile's class ID", swapped, m.Iid(Vst::IComponent::iid)},
+      {"interface the object lacks", cid, m.Iid(IPlugView::iid)},
+      {"connection point refused", cid, m.Iid(Vst::IConnectionPoint::iid)},
+      {"unit info refused", cid, m.Iid(Vst::Iids::kIUnitInfo)},
+      // The other platform's byte order names no interface this module knows.
+      {"component in the other order", cid, m.ForeignIid(Vst::IComponent::iid)},
+      {"processor in the other order", cid, m.ForeignIid(Vst::IAudioProcessor::iid)},
+      {"controller in the other order", cid, m.ForeignIid(Vst::IEditController::iid)},
   };
   for (const auto& c : cases) {
     void* obj = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(factory->createInstance(c.cid, c.iid, &obj), kNoInterface) << c.what;
+    EXPECT_EQ(factory->createInstance(c.cid, c.iid, &obj), codes.noInterface) << c.what;
     EXPECT_EQ(obj, nullptr) << c.what;
   }
 
   void* obj = reinterpret_cast<void*>(0x1);
-  EXPECT_EQ(factory->createInstance(nullptr, Vst::IComponent::iid.Raw(), &obj), kInvalidArgument);
+  EXPECT_EQ(factory->createInstance(nullptr, m.Iid(Vst::IComponent::iid), &obj), codes.invalidArgument);
   EXPECT_EQ(obj, nullptr);
-  EXPECT_EQ(factory->createInstance(cid, Vst::IComponent::iid.Raw(), nullptr), kInvalidArgument);
+  EXPECT_EQ(factory->createInstance(cid, m.Iid(Vst::IComponent::iid), nullptr), codes.invalidArgument);
 
   // Every interface the object has can be asked for directly.
   for (const FUID* iid : {&FUnknown::iid, &Vst::IComponent::iid, &Vst::IAudioProcessor::iid, &Vst::IEditController::iid}) {
     obj = nullptr;
-    ASSERT_EQ(factory->createInstance(cid, iid->Raw(), &obj), kResultOk);
+    ASSERT_EQ(factory->createInstance(cid, m.Iid(*iid), &obj), kResultOk);
     ASSERT_NE(obj, nullptr);
     static_cast<FUnknown*>(obj)->release();
   }
@@ -156,26 +161,60 @@ TEST_P(FactoryTest, BadIndexesAndNullPointers) {
   PClassInfo2 ci2{};
   PClassInfoW cw{};
   for (int32 index : {-1, 1, 1000}) {
-    EXPECT_EQ(factory->getClassInfo(index, &ci), kInvalidArgument) << index;
-    EXPECT_EQ(factory3->getClassInfo2(index, &ci2), kInvalidArgument) << index;
-    EXPECT_EQ(factory3->getClassInfoUnicode(index, &cw), kInvalidArgument) << index;
+    EXPECT_EQ(factory->getClassInfo(index, &ci), codes.invalidArgument) << index;
+    EXPECT_EQ(factory3->getClassInfo2(index, &ci2), codes.invalidArgument) << index;
+    EXPECT_EQ(factory3->getClassInfoUnicode(index, &cw), codes.invalidArgument) << index;
   }
-  EXPECT_EQ(factory->getFactoryInfo(nullptr), kInvalidArgument);
-  EXPECT_EQ(factory->getClassInfo(0, nullptr), kInvalidArgument);
-  EXPECT_EQ(factory3->getClassInfo2(0, nullptr), kInvalidArgument);
-  EXPECT_EQ(factory3->getClassInfoUnicode(0, nullptr), kInvalidArgument);
+  EXPECT_EQ(factory->getFactoryInfo(nullptr), codes.invalidArgument);
+  EXPECT_EQ(factory->getClassInfo(0, nullptr), codes.invalidArgument);
+  EXPECT_EQ(factory3->getClassInfo2(0, nullptr), codes.invalidArgument);
+  EXPECT_EQ(factory3->getClassInfoUnicode(0, nullptr), codes.invalidArgument);
 
   void* obj = reinterpret_cast<void*>(0x1);
-  EXPECT_EQ(factory->queryInterface(Vst::IComponent::iid.Raw(), &obj), kNoInterface);
+  EXPECT_EQ(factory->queryInterface(GetParam().Iid(Vst::IComponent::iid), &obj), codes.noInterface);
   EXPECT_EQ(obj, nullptr);
-  EXPECT_EQ(factory->queryInterface(FUnknown::iid.Raw(), nullptr), kInvalidArgument);
+  EXPECT_EQ(factory->queryInterface(GetParam().Iid(FUnknown::iid), nullptr), codes.invalidArgument);
+  // The factory uses no host context.
+  EXPECT_EQ(factory3->setHostContext(nullptr), codes.notImplemented);
+}
+
+// The factory answers its own interfaces in the module's byte order only; FUnknown's bytes are the
+// same in both orders.
+TEST_P(FactoryTest, FactoryInterfacesInTheModulesOrderOnly) {
+  const ModuleUnderTest& m = GetParam();
+  auto factory = module.Factory();
+  for (const FUID* iid : {&IPluginFactory::iid, &IPluginFactory2::iid, &IPluginFactory3::iid}) {
+    void* obj = nullptr;
+    ASSERT_EQ(factory->queryInterface(m.Iid(*iid), &obj), kResultOk);
+    ASSERT_EQ(obj, static_cast<void*>(factory.Get()));
+    factory->release();
+    obj = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(factory->queryInterface(m.ForeignIid(*iid), &obj), codes.noInterface);
+    EXPECT_EQ(obj, nullptr);
+  }
+  void* obj = nullptr;
+  ASSERT_EQ(factory->queryInterface(m.ForeignIid(FUnknown::iid), &obj), kResultOk);
+  static_cast<FUnknown*>(obj)->release();
+}
+
+// The host reads each module's conventions when it loads it, and they are the module's platform's.
+TEST_P(FactoryTest, HostFindsTheModulesConventions) {
+  EXPECT_EQ(module.Conventions(), GetParam().conventions);
+  EXPECT_EQ(module.Conventions(), GetParam().Com() ? kComConventions : kNonComConventions);
+  std::string why;
+  auto factory = module.Factory();
+  ASSERT_TRUE(factory);
+  EXPECT_EQ(factory.Conventions(), &module.Conventions());
+  const Conventions* found = vorlak::host::Module::DetectConventions(*factory, why);
+  ASSERT_NE(found, nullptr) << why;
+  EXPECT_EQ(*found, GetParam().conventions);
 }
 
 TEST_P(FactoryTest, ConcurrentCreationGivesIndependentWorkingInstances) {
   auto factory = module.Factory();
   PClassInfo ci{};
   ASSERT_EQ(factory->getClassInfo(0, &ci), kResultOk);
-  vorlak::test::TestHostApplication app("vorlak-test");
+  vorlak::test::TestHostApplication app("vorlak-test", GetParam().conventions);
 
   constexpr int kThreads = 8;
   constexpr int kPerThread = 4;
@@ -185,7 +224,7 @@ TEST_P(FactoryTest, ConcurrentCreationGivesIndependentWorkingInstances) {
     threads.emplace_back([&, t] {
       for (int k = 0; k < kPerThread; ++k) {
         void* obj = nullptr;
-        if (factory->createInstance(ci.cid, Vst::IComponent::iid.Raw(), &obj) != kResultOk || !obj) continue;
+        if (factory->createInstance(ci.cid, GetParam().Iid(Vst::IComponent::iid), &obj) != kResultOk || !obj) continue;
         auto* component = static_cast<Vst::IComponent*>(obj);
         if (component->initialize(&app) != kResultOk) {
           component->release();
@@ -200,16 +239,17 @@ TEST_P(FactoryTest, ConcurrentCreationGivesIndependentWorkingInstances) {
   std::set<Vst::IComponent*> distinct;
   for (auto& list : made)
     for (auto* c : list) distinct.insert(c);
-  EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
+  // Nothing below makes sense without them all.
+  ASSERT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
 
   // Independent objects: a change to one leaves the others alone.
-  auto first = ComPtr<Vst::IComponent>::Adopt(*distinct.begin());
+  auto first = ComPtr<Vst::IComponent>::Adopt(*distinct.begin(), GetParam().conventions);
   distinct.erase(distinct.begin());
   auto controller = first.Query<Vst::IEditController>();
   ASSERT_TRUE(controller);
   ASSERT_EQ(controller->setParamNormalized(0, 1.0), kResultOk);
   for (auto* c : distinct) {
-    auto other = ComPtr<Vst::IComponent>::Adopt(c);
+    auto other = ComPtr<Vst::IComponent>::Adopt(c, GetParam().conventions);
     auto otherController = other.Query<Vst::IEditController>();
     ASSERT_TRUE(otherController);
     EXPECT_DOUBLE_EQ(otherController->getParamNormalized(0), 0.6);
@@ -235,6 +275,8 @@ TEST(ModuleEntryPoints, CountedAndNothingElseExported) {
     EXPECT_NE(dlsym(handle, "GetPluginFactory"), nullptr);
     EXPECT_EQ(dlsym(handle, "_Z14AllocatePluginRKN5iplug12InstanceInfoE"), nullptr) << m.profile;
     EXPECT_EQ(dlsym(handle, "_Z20CreatePluginInstancePv"), nullptr) << m.profile;
+    // Each module keeps its conventions to itself: two modules in one process never share them.
+    EXPECT_EQ(dlsym(handle, "_ZN9Steinberg19PlatformConventionsEv"), nullptr) << m.profile;
 
     EXPECT_TRUE(entry(handle));
     EXPECT_TRUE(entry(handle));

@@ -1,4 +1,4 @@
-// `vorlak-host info` on the built bundle: what a user sees first.
+// `vorlak-host info` on the built bundle and on the Windows-profile module: what a user sees first.
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,25 @@
 
 namespace {
 
-TEST(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
+struct InfoCase {
+  const char* module;
+  const char* conventions;
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.module; }
+
+class InfoCommand : public ::testing::TestWithParam<InfoCase> {};
+
+// Each module in its own conventions. The class ID's text is the same for both: each profile
+// builds the ID's bytes in its platform's order, and the host reads them back in that order.
+TEST_P(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
   std::ostringstream out, err;
-  ASSERT_EQ(vorlak::host::RunInfo(VORLAK_BUNDLE_MAC, out, err), 0) << err.str();
+  ASSERT_EQ(vorlak::host::RunInfo(GetParam().module, out, err), 0) << err.str();
   const std::string text = out.str();
   for (const char* expected : {"name: VorlakK52", "category: Audio Module Class", "sub-categories: Fx|Dynamics",
                                "version: 1.1.0", "SDK version: VST 3.7.7", "vendor: Vorlak",
                                "class id: F2AEE70D00DE4F4E56724C6B56756461", "Parameters (21)",
-                               "Instances: 2 created"})
+                               "Instances: 2 created", GetParam().conventions})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
   struct Row {
@@ -47,7 +58,12 @@ TEST(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
   }
 }
 
-TEST(InfoCommand, ReportsWhatIsWrongWithABadPath) {
+INSTANTIATE_TEST_SUITE_P(BothProfiles, InfoCommand,
+                         ::testing::Values(InfoCase{VORLAK_MODULE_WIN, "conventions: COM"},
+                                           InfoCase{VORLAK_BUNDLE_MAC, "conventions: non-COM"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "win" : "mac"); });
+
+TEST(InfoCommandErrors, ReportsWhatIsWrongWithABadPath) {
   std::ostringstream out, err;
   EXPECT_EQ(vorlak::host::RunInfo("/nonexistent/Nothing.vst3", out, err), 1);
   EXPECT_NE(err.str().find("cannot load"), std::string::npos) << err.str();

@@ -13,12 +13,15 @@
 #include "host/ComPtr.h"
 #include "host/Instance.h"
 #include "host/Module.h"
+#include "platform/vst3/IVorlakExtensions.h"
 #include "platform/vst3/Strings.h"
 #include "support/Vst3Fakes.h"
 
 namespace {
 
 using namespace Steinberg;
+using vorlak::IMeterAccess;
+using vorlak::IPresetAccess;
 using vorlak::host::ComPtr;
 using vorlak::host::Instance;
 using vorlak::moduletest::ModuleUnderTest;
@@ -43,14 +46,14 @@ class InstanceTest : public ::testing::TestWithParam<ModuleUnderTest> {
   // An instance exactly as the factory hands it out: not initialised.
   ComPtr<Vst::IComponent> CreateRaw() {
     void* obj = nullptr;
-    EXPECT_EQ(factory->createInstance(cid, Vst::IComponent::iid.Raw(), &obj), kResultOk);
-    return ComPtr<Vst::IComponent>::Adopt(static_cast<Vst::IComponent*>(obj));
+    EXPECT_EQ(factory->createInstance(cid, GetParam().Iid(Vst::IComponent::iid), &obj), kResultOk);
+    return ComPtr<Vst::IComponent>::Adopt(static_cast<Vst::IComponent*>(obj), codes);
   }
 
   std::unique_ptr<Instance> CreateInitialised(const char* hostName = "vorlak-test") {
     // The instance holds its host application until terminate; the fixture keeps it alive.
-    TestHostApplication& hostApp = *hostApps.emplace_back(std::make_unique<TestHostApplication>(hostName));
-    auto inst = std::make_unique<Instance>(*factory.Get(), cid, &hostApp, &handler);
+    TestHostApplication& hostApp = *hostApps.emplace_back(std::make_unique<TestHostApplication>(hostName, codes));
+    auto inst = std::make_unique<Instance>(factory, cid, &hostApp, &handler);
     EXPECT_TRUE(inst->Ok()) << inst->Error();
     return inst;
   }
@@ -61,11 +64,13 @@ class InstanceTest : public ::testing::TestWithParam<ModuleUnderTest> {
     return Steinberg::Text::Utf16ToUtf8(s, 128);
   }
 
+  // The module's conventions: the codes it answers with, and what the fakes speak to it.
+  const Conventions& codes = GetParam().conventions;
   vorlak::host::Module module{GetParam().path};
   ComPtr<IPluginFactory> factory;
   TUID cid{};
-  TestHostApplication app{"vorlak-test"};
-  RecordingComponentHandler handler;
+  TestHostApplication app{"vorlak-test", codes};
+  RecordingComponentHandler handler{codes};
   std::vector<std::unique_ptr<TestHostApplication>> hostApps;
 };
 
@@ -87,10 +92,10 @@ TEST_P(InstanceTest, OneObjectAnswersEveryRole) {
   for (const FUID* refused : {&IPlugView::iid, &Vst::IConnectionPoint::iid, &Vst::Iids::kIUnitInfo,
                               &Vst::IEditController2::iid, &IPluginFactory::iid}) {
     void* obj = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(component->queryInterface(refused->Raw(), &obj), kNoInterface);
+    EXPECT_EQ(component->queryInterface(GetParam().Iid(*refused), &obj), codes.noInterface);
     EXPECT_EQ(obj, nullptr);
   }
-  EXPECT_EQ(component->queryInterface(Vst::IComponent::iid.Raw(), nullptr), kInvalidArgument);
+  EXPECT_EQ(component->queryInterface(GetParam().Iid(Vst::IComponent::iid), nullptr), codes.invalidArgument);
   EXPECT_EQ(requirements->getProcessContextRequirements() & Vst::IProcessContextRequirements::kNeedTransportState,
             Vst::IProcessContextRequirements::kNeedTransportState);
   // No editor view on Linux hosts.
@@ -104,10 +109,10 @@ TEST_P(InstanceTest, OneObjectAnswersEveryRole) {
 TEST_P(InstanceTest, InitialiseAndTerminate) {
   auto component = CreateRaw();
   EXPECT_EQ(component->terminate(), kResultFalse) << "not initialised yet";
-  EXPECT_EQ(component->initialize(nullptr), kInvalidArgument);
+  EXPECT_EQ(component->initialize(nullptr), codes.invalidArgument);
 
   // A host context without an application interface still initialises the instance.
-  vorlak::test::BareHostContext foreign;
+  vorlak::test::BareHostContext foreign{codes};
   EXPECT_EQ(component->initialize(&foreign), kResultOk);
   EXPECT_EQ(foreign.RefCount(), 1u) << "nothing of the foreign context is kept";
   EXPECT_EQ(component->terminate(), kResultOk);
@@ -128,7 +133,7 @@ TEST_P(InstanceTest, InitialiseAndTerminate) {
 }
 
 TEST_P(InstanceTest, ComponentHandlerIsHeldAndReleased) {
-  RecordingComponentHandler other;  // outlives the instance that may hold it
+  RecordingComponentHandler other{codes};  // outlives the instance that may hold it
   auto inst = CreateInitialised();
   Vst::IEditController& c = *inst->Controller();
   EXPECT_EQ(handler.RefCount(), 2u);
@@ -205,8 +210,8 @@ TEST_P(InstanceTest, BusArrangementsFollowTheChannelConfigurations) {
   auto inst = CreateInitialised();
   Vst::SpeakerArrangement stereo = kStereo;
   EXPECT_EQ(inst->Processor()->setBusArrangements(&stereo, 2, &stereo, 1), kResultFalse) << "one bus each way";
-  EXPECT_EQ(inst->Processor()->setBusArrangements(nullptr, 1, &stereo, 1), kInvalidArgument);
-  EXPECT_EQ(inst->Processor()->setBusArrangements(&stereo, -1, &stereo, 1), kInvalidArgument);
+  EXPECT_EQ(inst->Processor()->setBusArrangements(nullptr, 1, &stereo, 1), codes.invalidArgument);
+  EXPECT_EQ(inst->Processor()->setBusArrangements(&stereo, -1, &stereo, 1), codes.invalidArgument);
 }
 
 TEST_P(InstanceTest, ParameterInformation) {
@@ -350,49 +355,137 @@ TEST_P(InstanceTest, BadInputGetsErrorCodesNotCrashes) {
   Vst::SpeakerArrangement arr = 0;
 
   for (int32 index : {-1, 21, 65536, INT32_MIN})
-    EXPECT_EQ(c.getParameterInfo(index, &info), kInvalidArgument) << index;
-  EXPECT_EQ(c.getParameterInfo(0, nullptr), kInvalidArgument);
+    EXPECT_EQ(c.getParameterInfo(index, &info), codes.invalidArgument) << index;
+  EXPECT_EQ(c.getParameterInfo(0, nullptr), codes.invalidArgument);
 
   for (Vst::ParamID id : {20u, 21u, 65535u, 65537u, 0xFFFFFFFFu}) {
-    EXPECT_EQ(c.getParamStringByValue(id, 0.5, text), kInvalidArgument) << id;
-    EXPECT_EQ(c.getParamValueByString(id, text, &value), kInvalidArgument) << id;
-    EXPECT_EQ(c.setParamNormalized(id, 0.5), kInvalidArgument) << id;
+    EXPECT_EQ(c.getParamStringByValue(id, 0.5, text), codes.invalidArgument) << id;
+    EXPECT_EQ(c.getParamValueByString(id, text, &value), codes.invalidArgument) << id;
+    EXPECT_EQ(c.setParamNormalized(id, 0.5), codes.invalidArgument) << id;
     EXPECT_EQ(c.getParamNormalized(id), 0.0) << id;
     EXPECT_EQ(c.normalizedParamToPlain(id, 0.5), 0.0) << id;
     EXPECT_EQ(c.plainParamToNormalized(id, 0.5), 0.0) << id;
   }
-  EXPECT_EQ(c.getParamStringByValue(kInput, 0.5, nullptr), kInvalidArgument);
-  EXPECT_EQ(c.getParamStringByValue(kInput, std::nan(""), text), kInvalidArgument);
-  EXPECT_EQ(c.getParamValueByString(kInput, nullptr, &value), kInvalidArgument);
-  EXPECT_EQ(c.getParamValueByString(kInput, text, nullptr), kInvalidArgument);
-  EXPECT_EQ(c.setParamNormalized(kInput, std::nan("")), kInvalidArgument);
+  EXPECT_EQ(c.getParamStringByValue(kInput, 0.5, nullptr), codes.invalidArgument);
+  EXPECT_EQ(c.getParamStringByValue(kInput, std::nan(""), text), codes.invalidArgument);
+  EXPECT_EQ(c.getParamValueByString(kInput, nullptr, &value), codes.invalidArgument);
+  EXPECT_EQ(c.getParamValueByString(kInput, text, nullptr), codes.invalidArgument);
+  EXPECT_EQ(c.setParamNormalized(kInput, std::nan("")), codes.invalidArgument);
   EXPECT_DOUBLE_EQ(c.getParamNormalized(kInput), 0.6) << "a refused value leaves the parameter alone";
 
-  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, Vst::kInput, 0, nullptr), kInvalidArgument);
-  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, Vst::kInput, 1, &bus), kInvalidArgument);
-  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, Vst::kInput, -1, &bus), kInvalidArgument);
-  EXPECT_EQ(comp.getBusInfo(Vst::kEvent, Vst::kInput, 0, &bus), kInvalidArgument);
-  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, 2, 0, &bus), kInvalidArgument);
-  EXPECT_EQ(comp.activateBus(Vst::kAudio, Vst::kOutput, 1, 1), kInvalidArgument);
-  EXPECT_EQ(comp.activateBus(Vst::kEvent, Vst::kInput, 0, 1), kInvalidArgument);
-  EXPECT_EQ(proc.getBusArrangement(Vst::kOutput, 0, nullptr), kInvalidArgument);
-  EXPECT_EQ(proc.getBusArrangement(Vst::kOutput, 1, &arr), kInvalidArgument);
-  EXPECT_EQ(proc.getBusArrangement(5, 0, &arr), kInvalidArgument);
-  EXPECT_EQ(proc.setupProcessing(nullptr), kInvalidArgument);
-  EXPECT_EQ(proc.process(nullptr), kInvalidArgument);
+  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, Vst::kInput, 0, nullptr), codes.invalidArgument);
+  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, Vst::kInput, 1, &bus), codes.invalidArgument);
+  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, Vst::kInput, -1, &bus), codes.invalidArgument);
+  EXPECT_EQ(comp.getBusInfo(Vst::kEvent, Vst::kInput, 0, &bus), codes.invalidArgument);
+  EXPECT_EQ(comp.getBusInfo(Vst::kAudio, 2, 0, &bus), codes.invalidArgument);
+  EXPECT_EQ(comp.activateBus(Vst::kAudio, Vst::kOutput, 1, 1), codes.invalidArgument);
+  EXPECT_EQ(comp.activateBus(Vst::kEvent, Vst::kInput, 0, 1), codes.invalidArgument);
+  EXPECT_EQ(proc.getBusArrangement(Vst::kOutput, 0, nullptr), codes.invalidArgument);
+  EXPECT_EQ(proc.getBusArrangement(Vst::kOutput, 1, &arr), codes.invalidArgument);
+  EXPECT_EQ(proc.getBusArrangement(5, 0, &arr), codes.invalidArgument);
+  EXPECT_EQ(proc.setupProcessing(nullptr), codes.invalidArgument);
+  EXPECT_EQ(proc.process(nullptr), codes.invalidArgument);
 
   Vst::ProcessSetup bad{Vst::kRealtime, Vst::kSample32, 0, 48000.0};
-  EXPECT_EQ(proc.setupProcessing(&bad), kInvalidArgument) << "no block size";
+  EXPECT_EQ(proc.setupProcessing(&bad), codes.invalidArgument) << "no block size";
   bad = {Vst::kRealtime, Vst::kSample32, 512, 0.0};
-  EXPECT_EQ(proc.setupProcessing(&bad), kInvalidArgument) << "no sample rate";
+  EXPECT_EQ(proc.setupProcessing(&bad), codes.invalidArgument) << "no sample rate";
   bad = {Vst::kRealtime, 3, 512, 48000.0};
-  EXPECT_EQ(proc.setupProcessing(&bad), kInvalidArgument) << "unknown sample size";
+  EXPECT_EQ(proc.setupProcessing(&bad), codes.invalidArgument) << "unknown sample size";
 
   // A single-component effect names no separate controller class and leaves the buffer alone.
   TUID controllerCid;
   std::memset(controllerCid, 0x5A, sizeof controllerCid);
-  EXPECT_NE(comp.getControllerClassId(controllerCid), kResultOk);
+  EXPECT_EQ(comp.getControllerClassId(controllerCid), codes.notImplemented);
   for (char b : controllerCid) EXPECT_EQ(b, 0x5A);
+}
+
+// Every code that differs between the platforms, as the module's platform writes it: HRESULTs from
+// the Windows module, small integers from the macOS one.
+TEST_P(InstanceTest, ErrorCodesAreThoseOfTheModulesPlatform) {
+  const bool com = GetParam().Com();
+  EXPECT_EQ(codes.noInterface, com ? static_cast<tresult>(0x80004002u) : -1);
+  EXPECT_EQ(codes.invalidArgument, com ? static_cast<tresult>(0x80070057u) : 2);
+  EXPECT_EQ(codes.notImplemented, com ? static_cast<tresult>(0x80004001u) : 3);
+
+  auto component = CreateRaw();
+  auto processor = component.Query<Vst::IAudioProcessor>();
+  ASSERT_TRUE(processor);
+  TUID buffer{};
+  Vst::RoutingInfo in{}, out{};
+  struct Case {
+    const char* call;
+    tresult result;
+    tresult expected;
+  } cases[] = {
+      {"queryInterface(IPlugView)",
+       [&] {
+         void* obj = nullptr;
+         return component->queryInterface(GetParam().Iid(IPlugView::iid), &obj);
+       }(),
+       codes.noInterface},
+      {"initialize(null)", component->initialize(nullptr), codes.invalidArgument},
+      {"process(null)", processor->process(nullptr), codes.invalidArgument},
+      {"getControllerClassId", component->getControllerClassId(buffer), codes.notImplemented},
+      {"setIoMode", component->setIoMode(Vst::kSimple), codes.notImplemented},
+      {"getRoutingInfo", component->getRoutingInfo(&in, &out), codes.notImplemented},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.call;
+}
+
+// The object answers its interfaces in the module's byte order only: the Windows module refuses a
+// non-COM IComponent ID, the macOS module a COM-ordered one, each with its own code.
+TEST_P(InstanceTest, InterfacesAnswerInTheModulesOrderOnly) {
+  const ModuleUnderTest& m = GetParam();
+  auto component = CreateRaw();
+  ASSERT_TRUE(component);
+  for (const FUID* iid : {&Steinberg::IPluginBase::iid, &Vst::IComponent::iid, &Vst::IAudioProcessor::iid,
+                          &Vst::IEditController::iid, &Vst::IProcessContextRequirements::iid, &IPresetAccess::iid,
+                          &IMeterAccess::iid}) {
+    void* obj = nullptr;
+    ASSERT_EQ(component->queryInterface(m.Iid(*iid), &obj), kResultOk);
+    ASSERT_NE(obj, nullptr);
+    static_cast<FUnknown*>(obj)->release();
+    obj = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(component->queryInterface(m.ForeignIid(*iid), &obj), codes.noInterface);
+    EXPECT_EQ(obj, nullptr);
+  }
+  // FUnknown's 16 bytes read the same in both orders.
+  void* obj = nullptr;
+  ASSERT_EQ(component->queryInterface(m.ForeignIid(FUnknown::iid), &obj), kResultOk);
+  static_cast<FUnknown*>(obj)->release();
+  // One reference left: the test's.
+  EXPECT_EQ(component->addRef(), 2u);
+  EXPECT_EQ(component->release(), 1u);
+}
+
+// The module asks its host context for the application interface in its own order: a host that
+// speaks the other platform's order is not recognised, and the instance stays unidentified.
+TEST_P(InstanceTest, AsksItsHostInItsOwnOrder) {
+  const ModuleUnderTest& m = GetParam();
+  const Conventions& foreign = m.Com() ? kNonComConventions : kComConventions;
+  struct Case {
+    const char* what;
+    const Conventions* hostSpeaks;
+    Steinberg::uint32 referencesHeld;  // on the host application, while initialised
+    tresult monoInStereoOut;           // Ardour gets any arrangement, an unknown host only the configured ones
+  } cases[] = {
+      {"host in the module's conventions", &codes, 2, kResultOk},
+      {"host in the other platform's conventions", &foreign, 1, kResultFalse},
+  };
+  for (const auto& c : cases) {
+    TestHostApplication ardour("Ardour 7.3", *c.hostSpeaks);
+    auto component = CreateRaw();
+    ASSERT_EQ(component->initialize(&ardour), kResultOk) << c.what;
+    EXPECT_EQ(ardour.RefCount(), c.referencesHeld) << c.what;
+    auto processor = component.Query<Vst::IAudioProcessor>();
+    ASSERT_TRUE(processor);
+    Vst::SpeakerArrangement in = Vst::SpeakerArr::kMono, out = Vst::SpeakerArr::kStereo;
+    EXPECT_EQ(processor->setBusArrangements(&in, 1, &out, 1), c.monoInStereoOut) << c.what;
+    processor.Reset();
+    EXPECT_EQ(component->terminate(), kResultOk);
+    EXPECT_EQ(ardour.RefCount(), 1u) << c.what;
+  }
 }
 
 // What Ardour's scanner does: deactivate an instance it never activated, then flush.
@@ -438,7 +531,7 @@ TEST_P(InstanceTest, BypassedProcessingPassesAudioAndAppliesAutomation) {
   out.numChannels = 2;
   out.channelBuffers32 = outPtrs;
 
-  vorlak::test::ParameterChanges changes;
+  vorlak::test::ParameterChanges changes{codes};
   changes.Add(kInput, 0, 0.1).Add(kInput, 40, 0.25).Add(kBypassId, 0, 1.0);
   Vst::ProcessData data{};
   data.processMode = Vst::kRealtime;

@@ -96,7 +96,7 @@ class MemoryStream final : public FakeUnknown<Steinberg::IBStream> {
     if (mode == Steinberg::kIBSeekSet) seeks.push_back(target);
     if (mode == Steinberg::kIBSeekCur) to = pos + target;
     if (mode == Steinberg::kIBSeekEnd) to = static_cast<Steinberg::int64>(bytes.size()) + target;
-    if (to < 0) return Steinberg::kInvalidArgument;
+    if (to < 0) return Steinberg::kInvalidArgument.In(Speaks());
     pos = to;
     if (result) *result = pos;
     return Steinberg::kResultOk;

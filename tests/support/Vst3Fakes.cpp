@@ -7,12 +7,12 @@ namespace vorlak::test {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-TestHostApplication::TestHostApplication(const char* name) {
+TestHostApplication::TestHostApplication(const char* name, const Conventions& conventions) : FakeUnknown(conventions) {
   if (name) this->name = name;
 }
 
 tresult TestHostApplication::getName(TChar* out) {
-  if (!out) return kInvalidArgument;
+  if (!out) return kInvalidArgument.In(Speaks());
   if (!name) return kResultFalse;
   Text::Utf8ToUtf16(*name, out, 128);
   return kResultOk;
@@ -21,7 +21,7 @@ tresult TestHostApplication::getName(TChar* out) {
 tresult TestHostApplication::createInstance(TUID, TUID, void** obj) {
   // No host-side messages or attribute lists: a single-component plug-in asks for none.
   if (obj) *obj = nullptr;
-  return kNotImplemented;
+  return kNotImplemented.In(Speaks());
 }
 
 ParamValueQueue& ParamValueQueue::Add(int32 offset, ParamValue value) {
@@ -32,7 +32,7 @@ ParamValueQueue& ParamValueQueue::Add(int32 offset, ParamValue value) {
 int32 ParamValueQueue::getPointCount() { return static_cast<int32>(points.size()); }
 
 tresult ParamValueQueue::getPoint(int32 index, int32* sampleOffset, ParamValue* value) {
-  if (index < 0 || index >= getPointCount() || !sampleOffset || !value) return kInvalidArgument;
+  if (index < 0 || index >= getPointCount() || !sampleOffset || !value) return kInvalidArgument.In(Speaks());
   *sampleOffset = points[static_cast<size_t>(index)].offset;
   *value = points[static_cast<size_t>(index)].value;
   return kResultOk;
@@ -62,7 +62,7 @@ ParamValueQueue& ParameterChanges::QueueFor(ParamID id, int32* index) {
     return queues[i];
   }
   if (index) *index = static_cast<int32>(queues.size());
-  return queues.emplace_back(id);
+  return queues.emplace_back(id, Speaks());
 }
 
 int32 ParameterChanges::getParameterCount() { return static_cast<int32>(queues.size()); }

@@ -2,7 +2,8 @@
 // The host side of the VST 3 interfaces as tests hand it to a plug-in: a host application with a
 // name (or none), a bare host context, automation for a process call, and a component handler that
 // records what the plug-in reports. With the memory stream (header only, for the fuzz targets) they
-// are the one set of fakes every test program uses. See FakeUnknown.h for their reference counting.
+// are the one set of fakes every test program uses. See FakeUnknown.h for their reference counting
+// and the conventions they speak.
 
 #include <deque>
 #include <mutex>
@@ -23,7 +24,8 @@ namespace vorlak::test {
 // fails, as with a host that gives none, and the plug-in stays unidentified.
 class TestHostApplication final : public FakeUnknown<Steinberg::Vst::IHostApplication> {
  public:
-  explicit TestHostApplication(const char* name);
+  explicit TestHostApplication(const char* name,
+                               const Steinberg::Conventions& conventions = Steinberg::PlatformConventions());
 
   Steinberg::tresult getName(Steinberg::Vst::TChar* name) override;  // a String128
   Steinberg::tresult createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
@@ -33,7 +35,10 @@ class TestHostApplication final : public FakeUnknown<Steinberg::Vst::IHostApplic
 };
 
 // A host context that offers nothing beyond FUnknown: not a host application.
-class BareHostContext final : public FakeUnknown<Steinberg::FUnknown> {};
+class BareHostContext final : public FakeUnknown<Steinberg::FUnknown> {
+ public:
+  using FakeUnknown::FakeUnknown;
+};
 
 // The automation of one parameter for one process call. Hosts hand the points over in offset
 // order, and so must tests.
@@ -44,7 +49,9 @@ class ParamValueQueue final : public FakeUnknown<Steinberg::Vst::IParamValueQueu
     Steinberg::Vst::ParamValue value;
   };
 
-  explicit ParamValueQueue(Steinberg::Vst::ParamID id) : id(id) {}
+  explicit ParamValueQueue(Steinberg::Vst::ParamID id,
+                           const Steinberg::Conventions& conventions = Steinberg::PlatformConventions())
+      : FakeUnknown(conventions), id(id) {}
 
   ParamValueQueue& Add(Steinberg::int32 offset, Steinberg::Vst::ParamValue value);
   const std::vector<Point>& Points() const { return points; }
@@ -66,6 +73,8 @@ class ParamValueQueue final : public FakeUnknown<Steinberg::Vst::IParamValueQueu
 // the plug-in adds.
 class ParameterChanges final : public FakeUnknown<Steinberg::Vst::IParameterChanges> {
  public:
+  using FakeUnknown::FakeUnknown;
+
   // Adds a point to the queue of `id`, which is made on first use.
   ParameterChanges& Add(Steinberg::Vst::ParamID id, Steinberg::int32 offset, Steinberg::Vst::ParamValue value);
   bool Empty() const { return queues.empty(); }
@@ -86,6 +95,8 @@ class ParameterChanges final : public FakeUnknown<Steinberg::Vst::IParameterChan
 // the edits a plug-in reports and check that none arrive from a thread that must not make them.
 class RecordingComponentHandler final : public FakeUnknown<Steinberg::Vst::IComponentHandler> {
  public:
+  using FakeUnknown::FakeUnknown;
+
   enum class Call { BeginEdit, PerformEdit, EndEdit, RestartComponent };
   struct Record {
     Call call;

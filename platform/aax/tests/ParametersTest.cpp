@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "platform/aax/AAX.h"
@@ -299,6 +300,62 @@ TEST(EffectWithoutController, SetByIdentifierStillStores) {
   EXPECT_EQ(effect.SetParameterNormalizedValue("1", 0.125), AAX_SUCCESS);
   EXPECT_EQ(effect.ParameterManager().GetParameter("1")->NormalizedValue(), 0.125);
   EXPECT_EQ(effect.ChangeCounter(), 1);
+}
+
+TEST_F(EffectTest, HostHearsEachValueOnTheThreadThatSetIt) {
+  effect.SetParameterNormalizedValue("1", 0.75);
+  std::thread other([this] { effect.SetParameterNormalizedValue("2", 1.0); });
+  const std::thread::id otherId = other.get_id();
+  other.join();
+  EXPECT_EQ(controller.ParameterSetThreads(), (std::vector<std::thread::id>{std::this_thread::get_id(), otherId}));
+  controller.Clear();
+  EXPECT_TRUE(controller.ParameterSets().empty());
+  EXPECT_TRUE(controller.ParameterSetThreads().empty());
+}
+
+struct StemCase {
+  const char* what;
+  AAX_EStemFormat input;
+  AAX_EStemFormat output;
+};
+
+class ControllerStemTest : public testing::TestWithParam<StemCase> {};
+
+TEST_P(ControllerStemTest, AnswersTheStemFormatsItWasMadeWith) {
+  const RecordingController controller(44100.0, GetParam().input, GetParam().output);
+  const AAX_IController& host = controller;
+  AAX_EStemFormat input = AAX_eStemFormat_None;
+  AAX_EStemFormat output = AAX_eStemFormat_None;
+  double rate = 0.0;
+  EXPECT_EQ(host.GetInputStemFormat(&input), AAX_SUCCESS);
+  EXPECT_EQ(host.GetOutputStemFormat(&output), AAX_SUCCESS);
+  EXPECT_EQ(host.GetSampleRate(&rate), AAX_SUCCESS);
+  EXPECT_EQ(input, GetParam().input);
+  EXPECT_EQ(output, GetParam().output);
+  EXPECT_EQ(rate, 44100.0);
+  EXPECT_EQ(host.GetInputStemFormat(nullptr), AAX_ERROR_NULL_OBJECT);
+  EXPECT_EQ(host.GetOutputStemFormat(nullptr), AAX_ERROR_NULL_OBJECT);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ControllerStemTest,
+    testing::Values(StemCase{"Mono", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono},
+                    StemCase{"Stereo", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo},
+                    StemCase{"MonoToStereo", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo},
+                    StemCase{"None", AAX_eStemFormat_None, AAX_eStemFormat_None}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(RecordingControllerDefaults, StereoAt48k) {
+  const RecordingController controller;
+  AAX_EStemFormat input = AAX_eStemFormat_None;
+  AAX_EStemFormat output = AAX_eStemFormat_None;
+  double rate = 0.0;
+  controller.GetInputStemFormat(&input);
+  controller.GetOutputStemFormat(&output);
+  controller.GetSampleRate(&rate);
+  EXPECT_EQ(input, AAX_eStemFormat_Stereo);
+  EXPECT_EQ(output, AAX_eStemFormat_Stereo);
+  EXPECT_EQ(rate, 48000.0);
 }
 
 TEST(EffectNotifications, IgnoredByDefault) {

@@ -146,4 +146,9 @@ TEST(EntryPoints, SevenDistinctNames) {
   EXPECT_EQ(std::size(AAX_cACFEntryPointNames), 7u);
 }
 
+TEST(EntryPoints, StartupTakesTheHostServices) {
+  static_assert(std::is_same_v<AAX_ACFStartupProc, AAX_Result (*)(AAX_IHostServices*)>);
+  EXPECT_EQ(AAX_cSDKVersion >> 32, 2u);
+}
+
 }  // namespace

@@ -22,10 +22,22 @@ std::shared_ptr<ThreadLoop> MakeLoop(pid_t tid) {
   return loop;
 }
 
-// Discards a thread's queue, windows and timers when the thread ends. Nothing of them may reach
-// user code any more; the blocks' captured objects are destroyed outside the lock since their
-// destructors are user code.
+// Discards a thread's queue, windows and timers when the thread ends. As on Windows, the windows a
+// thread leaves behind are destroyed with it: each receives its WM_DESTROY (on the ending thread, so
+// that it can free what it holds). Nothing else may reach user code any more; the blocks' captured
+// objects are destroyed outside the lock since their destructors are user code.
 void Retire(const std::shared_ptr<ThreadLoop>& loop) {
+  std::vector<std::pair<std::uintptr_t, winloop::WNDPROC>> dying;
+  {
+    Lock lk(S().mutex);
+    for (auto& [handle, window] : S().windows) {
+      if (window.owner != loop.get() || window.destroying) continue;
+      window.destroying = true;
+      dying.emplace_back(handle, window.proc);
+    }
+  }
+  for (const auto& [handle, proc] : dying) proc(reinterpret_cast<winloop::HWND>(handle), winloop::WM_DESTROY, 0, 0);
+
   std::deque<Block> blocks;
   std::vector<cfloop::CFRunLoopTimerRef> timers;
   {

@@ -463,7 +463,9 @@ TEST_F(WinLoopTest, WaitMessageSleepsUntilAPostOrTheTimeout) {
 TEST_F(WinLoopTest, EndedThreadTakesItsWindowsTimersAndQueueWithIt) {
   Recorder recorder;
   HWND hwnd = nullptr;
+  pid_t ending = 0;
   std::thread([&] {
+    ending = ThisThread();
     hwnd = CreateMessageWindow(RecordingProc, &recorder);
     SetTimer(hwnd, 1, 10, nullptr);
     SetTimer(nullptr, 0, 10, ThreadTimerLog::Proc);
@@ -473,7 +475,12 @@ TEST_F(WinLoopTest, EndedThreadTakesItsWindowsTimersAndQueueWithIt) {
   EXPECT_EQ(GetWindowUserData(hwnd), nullptr);
   EXPECT_FALSE(PostMessage(hwnd, WM_USER, 1, 0));
   PumpFor(50ms);
-  EXPECT_TRUE(recorder.Events().empty());
+  // The window was destroyed with its thread, on that thread, and heard nothing else: its WM_DESTROY
+  // lets it free what it holds.
+  const std::vector<Event> events = recorder.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].message, WM_DESTROY);
+  EXPECT_EQ(events[0].tid, ending);
   EXPECT_EQ(ThreadTimerLog::ticks, 0);
 }
 

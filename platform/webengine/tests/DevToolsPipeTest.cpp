@@ -32,7 +32,8 @@ class Waiter {
     }
     cv_.notify_all();
   }
-  bool Wait(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+  // Generous: a loaded machine or a sanitizer build may be slow, and a passing test never waits long.
+  bool Wait(const std::function<bool()>& done, std::chrono::milliseconds timeout = 60s) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, timeout, done);
   }

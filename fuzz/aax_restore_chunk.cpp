@@ -1,0 +1,21 @@
+// Any chunk record handed to the AAX restore: size fields that disagree with the data, foreign IDs,
+// any bytes. No crash, no read outside the record, no value out of range on either side.
+
+#include "AaxChunkRecord.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20)) return 0;
+  VorlakK52& plugin = fuzzsupport::AaxPlugin();
+  plugin.DefaultParamValues();
+  fuzzsupport::ChunkInput input = fuzzsupport::MakeChunk(data, size);
+  if (!input.record) return 0;
+  const std::int32_t counter = plugin.ChangeCounter();
+  const AAX_Result result = plugin.RestoreStateFromChunk(input.id, input.record->Chunk());
+  const bool ours = input.id == AAX_FourCC("Vuda");
+  if (result != (ours ? AAX_SUCCESS : AAX_ERROR_INVALID_CHUNK_ID)) std::abort();
+  // A restore of the plug-in's chunk always counts, whatever its data.
+  if (ours && plugin.ChangeCounter() <= counter) std::abort();
+  fuzzsupport::CheckParameterRanges(plugin);
+  fuzzsupport::CheckHostValues(plugin);
+  return 0;
+}
