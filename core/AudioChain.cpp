@@ -25,58 +25,36 @@ class StageScope {
   const Stage stage;
 };
 
-// The part of the chain that runs at the oversampled rate: one compressor per channel and the
-// dry/wet mix. Handed to the oversampler by value; the compiler sees straight through it.
+// The part of the chain that runs at the oversampled rate, where the oversampler runs it slice by
+// slice: one compressor per channel and the dry/wet mix (the compressors mix as they write). Handed to
+// the oversampler by value; the compiler sees straight through it. Inputs and outputs may be the same
+// buffers (factor 1).
 struct CompressAndMix {
   int channelCount;
   CompressorChannel& compressor0;
   CompressorChannel& compressor1;
   bool compOff;
   double mix;
-  // Holds the dry signal where input and output are the same buffers (factor 1).
-  double* const* dryScratch;
-  int scratchFrames;
   AudioChain::StageProbe* probe;
 
   void operator()(double** inputs, double** outputs, int nFrames) const {
-    if (inputs == outputs || inputs[0] == outputs[0]) {
-      for (int offset = 0; offset < nFrames; offset += scratchFrames) {
-        const int n = std::min(scratchFrames, nFrames - offset);
-        {
-          const StageScope scope(probe, Stage::DryWetMix);
-          for (int j = 0; j < channelCount; ++j)
-            std::memcpy(dryScratch[j], inputs[j] + offset, sizeof(double) * static_cast<size_t>(n));
-        }
-        double* wet[2] = {outputs[0] + offset, channelCount > 1 ? outputs[1] + offset : nullptr};
-        double* dry[2] = {dryScratch[0], dryScratch[1]};
-        Run(dry, wet, n);
+    if (compOff) {
+      // The wet signal is the dry one.
+      const StageScope scope(probe, Stage::DryWetMix);
+      const double dryGain = 1.0 - mix;
+      for (int j = 0; j < channelCount; ++j) {
+        const double* in = inputs[j];
+        double* out = outputs[j];
+        for (int k = 0; k < nFrames; ++k) out[k] = in[k] * mix + in[k] * dryGain;
       }
-    } else {
-      {
-        const StageScope scope(probe, Stage::DryWetMix);
-        for (int j = 0; j < channelCount; ++j)
-          std::memcpy(outputs[j], inputs[j], sizeof(double) * static_cast<size_t>(nFrames));
-      }
-      Run(inputs, outputs, nFrames);
+      return;
     }
-  }
-
-  // `wet` holds a copy of `dry` on entry and the mixed result on return.
-  void Run(double* const* dry, double* const* wet, int n) const {
-    if (!compOff) {
-      const StageScope scope(probe, Stage::Compressors);
-      if (channelCount >= 2)
-        CompressorChannel::ProcessPair(compressor0, wet[0], compressor1, wet[1], n);
-      else
-        compressor0.Process(wet[0], n);
-    }
-    const StageScope scope(probe, Stage::DryWetMix);
-    const double dryGain = 1.0 - mix;
-    for (int j = 0; j < channelCount; ++j) {
-      double* out = wet[j];
-      const double* in = dry[j];
-      for (int k = 0; k < n; ++k) out[k] = out[k] * mix + in[k] * dryGain;
-    }
+    const StageScope scope(probe, Stage::Compressors);
+    if (channelCount >= 2)
+      CompressorChannel::ProcessPairMixed(compressor0, inputs[0], outputs[0], compressor1, inputs[1], outputs[1],
+                                          nFrames, mix);
+    else
+      compressor0.ProcessMixed(inputs[0], outputs[0], nFrames, mix);
   }
 };
 
@@ -109,7 +87,9 @@ AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
       postStages{MakeStage(tolerances[2]), MakeStage(tolerances[3])},
       inputMeter(kMeterOffsetDb, kMeterFloorDb),
       outputMeter(kMeterOffsetDb, kMeterFloorDb) {
+  kernelSet = DetectInstructionSet();
   for (int c = 0; c < 2; ++c) {
+    compressors[c].SetInstructionSet(kernelSet);
     compressors[c].SetSamplingRate(kConstructionRate);
     preStages[c].SetSamplingRate(kConstructionRate);
     postStages[c].SetSamplingRate(kConstructionRate);
@@ -137,11 +117,10 @@ void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
 
   oversampler.SetFactor(factorExponent);
   oversampler.Allocate(blockSize);
-  dryScratchFrames = std::max(blockSize, 64);
-  for (auto& scratch : dryScratch) scratch.assign(static_cast<size_t>(dryScratchFrames), 0.0);
 
   const int factor = 1 << factorExponent;
   for (int c = 0; c < 2; ++c) {
+    compressors[c].SetInstructionSet(kernelSet);
     compressors[c].SetSamplingRate(factor * rate);
     preStages[c].SetSamplingRate(rate);
     postStages[c].SetSamplingRate(rate);
@@ -235,9 +214,15 @@ void AudioChain::Process(double* const* x, int n, int nFrames, bool compressorsO
   }
   {
     const StageScope scope(probe, Stage::Oversampled);
-    double* scratch[2] = {dryScratch[0].data(), dryScratch[1].data()};
-    const CompressAndMix stage{n, compressors[0], compressors[1], compressorsOff, mix, scratch, dryScratchFrames, probe};
-    oversampler.Process(io, io, nFrames, n, n, stage);
+    const int factor = oversampler.GetFactor();
+    if (!compressorsOff && factor >= 2 && factor <= 8) {
+      // Up-sampling, compressors and down-sampling in one pass (the oversampler's steps, run there).
+      const StageScope fused(probe, Stage::Compressors);
+      CompressorChannel::ProcessOversampled(oversampler, n, compressors[0], compressors[1], io, nFrames, mix);
+    } else {
+      const CompressAndMix stage{n, compressors[0], compressors[1], compressorsOff, mix, probe};
+      oversampler.Process(io, io, nFrames, n, n, stage);
+    }
   }
   {
     const StageScope scope(probe, Stage::PostStages);

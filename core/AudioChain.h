@@ -150,7 +150,4 @@ class AudioChain {
   // UI thread: the histories of the last hand-over taken.
   std::vector<double> riseTaken, fallTaken;
   bool snapshotTaken = false;
-  // The dry signal of the oversampled stage at factor 1, where input and output are one buffer.
-  std::vector<double> dryScratch[2];
-  int dryScratchFrames = 0;
 };
