@@ -215,8 +215,11 @@ void AudioChain::Process(double* const* x, int n, int nFrames, bool compressorsO
   {
     const StageScope scope(probe, Stage::Oversampled);
     const int factor = oversampler.GetFactor();
-    if (!compressorsOff && factor >= 2 && factor <= 8) {
+    if (!compressorsOff && factor >= 2 && factor <= 8 && kernelSet == InstructionSet::Avx2Fma) {
       // Up-sampling, compressors and down-sampling in one pass (the oversampler's steps, run there).
+      // Only the AVX2 build gains from it: with sixteen vector registers of two lanes, the baseline
+      // build cannot hold the filters' states beside the compressors' and runs faster in separate
+      // passes, each with its state in registers for the whole block.
       const StageScope fused(probe, Stage::Compressors);
       CompressorChannel::ProcessOversampled(oversampler, n, compressors[0], compressors[1], io, nFrames, mix);
     } else {

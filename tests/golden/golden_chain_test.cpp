@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/InstructionSet.h"
 #include "tools/signal/DrumSignal.h"
 #include "golden/HostHarness.h"
 #include "golden/ReferenceChain.h"
@@ -304,6 +305,21 @@ TEST(GoldenChainSilence, HissAloneMatchesReference) {
     EXPECT_LT(r.maxAudioDiff, 1e-9 * r.audioPeak) << gc.name;
     EXPECT_TRUE(r.firstStateMismatch.empty()) << gc.name << ": " << r.firstStateMismatch;
   }
+}
+
+// The kernels a preparation picks: the baseline when the environment forces it (the golden cases then
+// cover the build that processors without AVX2 and FMA run), otherwise the best the processor has.
+TEST(GoldenChainKernels, PreparationPicksTheKernelsTheEnvironmentAllows) {
+  PluginUnderTest put;
+  ASSERT_TRUE(put.Start(48000, 512));
+  const char* force = std::getenv("VORLAK_FORCE_BASELINE");
+  const bool forced = force != nullptr && *force != '\0' && std::string(force) != "0";
+  const InstructionSet set = put.Plugin().Chain().KernelSet();
+  std::printf("[golden] kernels: %s\n", InstructionSetName(set));
+  if (forced)
+    EXPECT_EQ(set, InstructionSet::Baseline);
+  else
+    EXPECT_EQ(set, InstructionSetAvailable(InstructionSet::Avx2Fma) ? InstructionSet::Avx2Fma : InstructionSet::Baseline);
 }
 
 // The plug-in's own "Bypass" hands the input back bit for bit and leaves the chain's state alone.
