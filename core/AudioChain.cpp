@@ -90,6 +90,8 @@ AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
   kernelSet = DetectInstructionSet();
   for (int c = 0; c < 2; ++c) {
     compressors[c].SetInstructionSet(kernelSet);
+    preStages[c].SetInstructionSet(kernelSet);
+    postStages[c].SetInstructionSet(kernelSet);
     compressors[c].SetSamplingRate(kConstructionRate);
     preStages[c].SetSamplingRate(kConstructionRate);
     postStages[c].SetSamplingRate(kConstructionRate);
@@ -121,6 +123,8 @@ void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
   const int factor = 1 << factorExponent;
   for (int c = 0; c < 2; ++c) {
     compressors[c].SetInstructionSet(kernelSet);
+    preStages[c].SetInstructionSet(kernelSet);
+    postStages[c].SetInstructionSet(kernelSet);
     compressors[c].SetSamplingRate(factor * rate);
     preStages[c].SetSamplingRate(rate);
     postStages[c].SetSamplingRate(rate);
