@@ -205,15 +205,18 @@ std::string MeasureOwnStages(const OwnChainSetup& setup, const StereoSignal& sig
   const double stages = ns(Stage::Compressors) + ns(Stage::PreStages) + ns(Stage::PostStages) + ns(Stage::Oversampled) +
                         ns(Stage::InputTrimAndMeter) + ns(Stage::OutputTrimAndMeter) + ns(Stage::DryWetMix) +
                         ns(Stage::Analyser);
-  row("compressor loop", ns(Stage::Compressors));
+  // The AVX2 kernels run the oversampler's steps inside the compressor pass (one pass over the host
+  // frames), so their time is the compressor loop's there and the up/down-sampling row holds the rest.
+  const bool fused = plugin.Chain().KernelSet() == InstructionSet::Avx2Fma;
+  row(fused ? "compressor loop with up/down-sampling" : "compressor loop", ns(Stage::Compressors));
   row("analog stages, pre + post", ns(Stage::PreStages) + ns(Stage::PostStages));
   row("  pre", ns(Stage::PreStages));
   row("  post", ns(Stage::PostStages));
-  row("up/down-sampling", ns(Stage::Oversampled));
+  row(fused ? "up/down-sampling (rest)" : "up/down-sampling", ns(Stage::Oversampled));
   row("meters with trims, input + output", ns(Stage::InputTrimAndMeter) + ns(Stage::OutputTrimAndMeter));
   row("  input", ns(Stage::InputTrimAndMeter));
   row("  output", ns(Stage::OutputTrimAndMeter));
-  row("dry/wet mix", ns(Stage::DryWetMix));
+  row("dry/wet mix (none at 100 % wet)", ns(Stage::DryWetMix));
   row("analyser", ns(Stage::Analyser));
   row("block overhead (rest of the process call)", leastRest * perFrame);
   row("sum of the above", stages + leastRest * perFrame);
