@@ -41,15 +41,22 @@ double VToDb(double v)
     return v * 0.3010299956639812 * 20.0;
 }
 
+// The first guess below lies within a few steps of the answer. Near 0 the steps would go through the
+// subnormal numbers, which a thread that treats them as zero (as hosts' audio threads and some hosts'
+// main threads do) sees as all equal, so it would never get past them: the walk is bounded. Every v
+// the loop forms (mantissa 1 to 2 plus a whole exponent) is 0 or at least 2^-52 in size, so a bound
+// anywhere among the subnormals decides every comparison the same way.
+constexpr int kMaxSteps = 64;
+
 // The largest v whose decibel value is at most dB (VToDb never decreases).
 double LastVAtOrBelow(double dB)
 {
     if (!std::isfinite(dB))
         return dB;
     double v = dB / kDbPerV;
-    while (VToDb(v) > dB)
+    for (int i = 0; i < kMaxSteps && VToDb(v) > dB; ++i)
         v = std::nextafter(v, -HUGE_VAL);
-    while (VToDb(std::nextafter(v, HUGE_VAL)) <= dB)
+    for (int i = 0; i < kMaxSteps && VToDb(std::nextafter(v, HUGE_VAL)) <= dB; ++i)
         v = std::nextafter(v, HUGE_VAL);
     return v;
 }
@@ -60,9 +67,9 @@ double FirstVAtOrAbove(double dB)
     if (!std::isfinite(dB))
         return dB;
     double v = dB / kDbPerV;
-    while (VToDb(v) < dB)
+    for (int i = 0; i < kMaxSteps && VToDb(v) < dB; ++i)
         v = std::nextafter(v, HUGE_VAL);
-    while (VToDb(std::nextafter(v, -HUGE_VAL)) >= dB)
+    for (int i = 0; i < kMaxSteps && VToDb(std::nextafter(v, -HUGE_VAL)) >= dB; ++i)
         v = std::nextafter(v, -HUGE_VAL);
     return v;
 }

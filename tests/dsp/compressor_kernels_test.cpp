@@ -14,6 +14,10 @@
 #include "dsp/PolyphaseOversampler.h"
 #include "tools/signal/DrumSignal.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 CompressorChannel MakeChannel(InstructionSet set, int rate, int mode, double attack, double release)
@@ -174,3 +178,22 @@ TEST(CompressorKernelBuilds, Avx2FmaAgreesWithTheBaselineWithinRounding)
 }
 
 } // namespace
+
+#if defined(__SSE2__)
+// Hosts run their threads with subnormal numbers taken as zero: working out the loop's constants (at
+// construction and on every setting) still ends, with the same loop results.
+TEST(CompressorKernelBuilds, ConstantsAreWorkedOutWithSubnormalsTakenAsZero)
+{
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u); // flush to zero, denormals are zero
+    CompressorChannel fresh;
+    CompressorChannel c = MakeChannel(InstructionSet::Baseline, 48000, 2, 0.5, 0.5);
+    _mm_setcsr(saved);
+    CompressorChannel plain = MakeChannel(InstructionSet::Baseline, 48000, 2, 0.5, 0.5);
+    std::vector<double> a = Signal(5000, 1.0, 8), b = a;
+    c.Process(a.data(), static_cast<int>(a.size()));
+    plain.Process(b.data(), static_cast<int>(b.size()));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(fresh.GetGain(), 1.0);
+}
+#endif
