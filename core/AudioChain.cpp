@@ -6,49 +6,55 @@
 
 namespace {
 
-// The part of the chain that runs at the oversampled rate: one compressor per channel and the
-// dry/wet mix. Handed to the oversampler by value; the compiler sees straight through it.
+using Stage = AudioChain::Stage;
+
+// Reports one stage to the chain's probe, if it has one, for the scope's life.
+class StageScope {
+ public:
+  StageScope(AudioChain::StageProbe* p, Stage s) : probe(p), stage(s) {
+    if (probe) probe->Begin(stage);
+  }
+  ~StageScope() {
+    if (probe) probe->End(stage);
+  }
+  StageScope(const StageScope&) = delete;
+  StageScope& operator=(const StageScope&) = delete;
+
+ private:
+  AudioChain::StageProbe* const probe;
+  const Stage stage;
+};
+
+// The part of the chain that runs at the oversampled rate, where the oversampler runs it slice by
+// slice: one compressor per channel and the dry/wet mix (the compressors mix as they write). Handed to
+// the oversampler by value; the compiler sees straight through it. Inputs and outputs may be the same
+// buffers (factor 1).
 struct CompressAndMix {
   int channelCount;
   CompressorChannel& compressor0;
   CompressorChannel& compressor1;
   bool compOff;
   double mix;
-  // Holds the dry signal where input and output are the same buffers (factor 1).
-  double* const* dryScratch;
-  int scratchFrames;
+  AudioChain::StageProbe* probe;
 
   void operator()(double** inputs, double** outputs, int nFrames) const {
-    if (inputs == outputs || inputs[0] == outputs[0]) {
-      for (int offset = 0; offset < nFrames; offset += scratchFrames) {
-        const int n = std::min(scratchFrames, nFrames - offset);
-        for (int j = 0; j < channelCount; ++j)
-          std::memcpy(dryScratch[j], inputs[j] + offset, sizeof(double) * static_cast<size_t>(n));
-        double* wet[2] = {outputs[0] + offset, channelCount > 1 ? outputs[1] + offset : nullptr};
-        double* dry[2] = {dryScratch[0], dryScratch[1]};
-        Run(dry, wet, n);
+    if (compOff) {
+      // The wet signal is the dry one.
+      const StageScope scope(probe, Stage::DryWetMix);
+      const double dryGain = 1.0 - mix;
+      for (int j = 0; j < channelCount; ++j) {
+        const double* in = inputs[j];
+        double* out = outputs[j];
+        for (int k = 0; k < nFrames; ++k) out[k] = in[k] * mix + in[k] * dryGain;
       }
-    } else {
-      for (int j = 0; j < channelCount; ++j)
-        std::memcpy(outputs[j], inputs[j], sizeof(double) * static_cast<size_t>(nFrames));
-      Run(inputs, outputs, nFrames);
+      return;
     }
-  }
-
-  // `wet` holds a copy of `dry` on entry and the mixed result on return.
-  void Run(double* const* dry, double* const* wet, int n) const {
-    if (!compOff) {
-      if (channelCount >= 2)
-        CompressorChannel::ProcessPair(compressor0, wet[0], compressor1, wet[1], n);
-      else
-        compressor0.Process(wet[0], n);
-    }
-    const double dryGain = 1.0 - mix;
-    for (int j = 0; j < channelCount; ++j) {
-      double* out = wet[j];
-      const double* in = dry[j];
-      for (int k = 0; k < n; ++k) out[k] = out[k] * mix + in[k] * dryGain;
-    }
+    const StageScope scope(probe, Stage::Compressors);
+    if (channelCount >= 2)
+      CompressorChannel::ProcessPairMixed(compressor0, inputs[0], outputs[0], compressor1, inputs[1], outputs[1],
+                                          nFrames, mix);
+    else
+      compressor0.ProcessMixed(inputs[0], outputs[0], nFrames, mix);
   }
 };
 
@@ -81,7 +87,11 @@ AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
       postStages{MakeStage(tolerances[2]), MakeStage(tolerances[3])},
       inputMeter(kMeterOffsetDb, kMeterFloorDb),
       outputMeter(kMeterOffsetDb, kMeterFloorDb) {
+  kernelSet = DetectInstructionSet();
   for (int c = 0; c < 2; ++c) {
+    compressors[c].SetInstructionSet(kernelSet);
+    preStages[c].SetInstructionSet(kernelSet);
+    postStages[c].SetInstructionSet(kernelSet);
     compressors[c].SetSamplingRate(kConstructionRate);
     preStages[c].SetSamplingRate(kConstructionRate);
     postStages[c].SetSamplingRate(kConstructionRate);
@@ -96,6 +106,9 @@ AudioChain::~AudioChain() = default;
 // Preparation
 
 void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
+  // The processor's features (and the environment's request for the baseline) are read here, once
+  // per preparation, and never per block.
+  kernelSet = DetectInstructionSet();
   // A new analyser with a one-second window. Only the audio thread (or a thread while no block can
   // run) ever touches it; the UI thread sees its histories through the hand-over's snapshot.
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(rate, rate);
@@ -106,11 +119,12 @@ void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
 
   oversampler.SetFactor(factorExponent);
   oversampler.Allocate(blockSize);
-  dryScratchFrames = std::max(blockSize, 64);
-  for (auto& scratch : dryScratch) scratch.assign(static_cast<size_t>(dryScratchFrames), 0.0);
 
   const int factor = 1 << factorExponent;
   for (int c = 0; c < 2; ++c) {
+    compressors[c].SetInstructionSet(kernelSet);
+    preStages[c].SetInstructionSet(kernelSet);
+    postStages[c].SetInstructionSet(kernelSet);
     compressors[c].SetSamplingRate(factor * rate);
     preStages[c].SetSamplingRate(rate);
     postStages[c].SetSamplingRate(rate);
@@ -165,13 +179,17 @@ void AudioChain::ApplyInputTrim(double* const* x, int n, int nFrames, double gai
 }
 
 void AudioChain::MeterInput(double* const* x, int n, int nFrames) {
+  const StageScope scope(probe, Stage::InputTrimAndMeter);
   inputMeter.SetNumChannels(n);
   inputMeter.Process(x, nFrames);
 }
 
 void AudioChain::Analyse(double* const* x, int n, int nFrames, bool analyse) {
   if (analyzerResetRequested.exchange(false, std::memory_order_acq_rel)) attackReleaseAnalyzer->RequestHistoryReset();
-  if (analyse) attackReleaseAnalyzer->Process(x, n, nFrames);
+  if (analyse) {
+    const StageScope scope(probe, Stage::Analyser);
+    attackReleaseAnalyzer->Process(x, n, nFrames);
+  }
   HandOverHistories();
 }
 
@@ -191,19 +209,35 @@ void AudioChain::HandOverHistories() {
 
 void AudioChain::Process(double* const* x, int n, int nFrames, bool compressorsOff, double mix) {
   double* io[2] = {x[0], n > 1 ? x[1] : nullptr};
-  if (n == 2)
-    AnalogStage::ProcessPair(preStages[0], io[0], preStages[1], io[1], nFrames);
-  else
-    preStages[0].Process(io[0], nFrames);
-
-  double* scratch[2] = {dryScratch[0].data(), dryScratch[1].data()};
-  const CompressAndMix stage{n, compressors[0], compressors[1], compressorsOff, mix, scratch, dryScratchFrames};
-  oversampler.Process(io, io, nFrames, n, n, stage);
-
-  if (n == 2)
-    AnalogStage::ProcessPair(postStages[0], io[0], postStages[1], io[1], nFrames);
-  else
-    postStages[0].Process(io[0], nFrames);
+  {
+    const StageScope scope(probe, Stage::PreStages);
+    if (n == 2)
+      AnalogStage::ProcessPair(preStages[0], io[0], preStages[1], io[1], nFrames);
+    else
+      preStages[0].Process(io[0], nFrames);
+  }
+  {
+    const StageScope scope(probe, Stage::Oversampled);
+    const int factor = oversampler.GetFactor();
+    if (!compressorsOff && factor >= 2 && factor <= 8 && kernelSet == InstructionSet::Avx2Fma) {
+      // Up-sampling, compressors and down-sampling in one pass (the oversampler's steps, run there).
+      // Only the AVX2 build gains from it: with sixteen vector registers of two lanes, the baseline
+      // build cannot hold the filters' states beside the compressors' and runs faster in separate
+      // passes, each with its state in registers for the whole block.
+      const StageScope fused(probe, Stage::Compressors);
+      CompressorChannel::ProcessOversampled(oversampler, n, compressors[0], compressors[1], io, nFrames, mix);
+    } else {
+      const CompressAndMix stage{n, compressors[0], compressors[1], compressorsOff, mix, probe};
+      oversampler.Process(io, io, nFrames, n, n, stage);
+    }
+  }
+  {
+    const StageScope scope(probe, Stage::PostStages);
+    if (n == 2)
+      AnalogStage::ProcessPair(postStages[0], io[0], postStages[1], io[1], nFrames);
+    else
+      postStages[0].Process(io[0], nFrames);
+  }
 }
 
 double AudioChain::CompressorGain(int n) const {
@@ -213,6 +247,7 @@ double AudioChain::CompressorGain(int n) const {
 }
 
 void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, double gain) {
+  const StageScope scope(probe, Stage::OutputTrimAndMeter);
   for (int c = 0; c < n; ++c) {
     double* s = x[c];
     for (int k = 0; k < nFrames; ++k) s[k] *= gain;

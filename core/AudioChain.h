@@ -9,6 +9,7 @@
 #include "dsp/AttackReleaseAnalyzer.h"
 #include "dsp/AutoGain.h"
 #include "dsp/CompressorChannel.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/PolyphaseOversampler.h"
 
 // The plug-in's signal chain for up to two channels: input metering and automatic gain, the
@@ -40,6 +41,8 @@ class AudioChain {
   // up to `blockSize` frames, meters reset, a fresh analyser with a one-second window.
   void Prepare(int rate, int blockSize, int factorExponent);
   int OversamplingFactor() const { return oversampler.GetFactor(); }
+  // The kernels the DSP objects run, as the last preparation (or construction) found them.
+  InstructionSet KernelSet() const { return kernelSet; }
 
   // --- Settings (DSP side of parameter changes) -------------------------------------------------
 
@@ -95,6 +98,26 @@ class AudioChain {
   enum class History { Rise, Fall };
   bool CopyAnalyzerHistory(History which, std::vector<double>& out);
 
+  // --- Diagnostics ------------------------------------------------------------------------------
+
+  // The parts of a block that a benchmark times one by one. The compressors and the dry/wet mix run
+  // inside the oversampled stage (between its up- and down-sampling) and are reported within it.
+  enum class Stage { InputTrimAndMeter, Analyser, PreStages, Oversampled, Compressors, DryWetMix, PostStages,
+                     OutputTrimAndMeter };
+  static constexpr int kStageCount = 8;
+  // Told when each stage begins and ends, on the audio thread. Without one, as in use, a stage costs
+  // the test of a null pointer.
+  class StageProbe {
+   public:
+    virtual void Begin(Stage stage) = 0;
+    virtual void End(Stage stage) = 0;
+
+   protected:
+    ~StageProbe() = default;
+  };
+  // While no block can run; null removes it.
+  void SetStageProbe(StageProbe* p) { probe = p; }
+
   // For tests and diagnostics.
   const CompressorChannel& Compressor(int channel) const { return compressors[channel]; }
   const AnalogStage& PreStage(int channel) const { return preStages[channel]; }
@@ -117,6 +140,8 @@ class AudioChain {
   AutoGainVU inputMeter;
   AutoGainVU outputMeter;
 
+  InstructionSet kernelSet = InstructionSet::Baseline;
+  StageProbe* probe = nullptr;
   std::atomic<bool> analyzerResetRequested{false};
   std::atomic<int> snapshotState{kSnapshotIdle};
   // The most entries a history of the current analyser holds; the UI thread sizes the snapshot for it.
@@ -125,7 +150,4 @@ class AudioChain {
   // UI thread: the histories of the last hand-over taken.
   std::vector<double> riseTaken, fallTaken;
   bool snapshotTaken = false;
-  // The dry signal of the oversampled stage at factor 1, where input and output are one buffer.
-  std::vector<double> dryScratch[2];
-  int dryScratchFrames = 0;
 };

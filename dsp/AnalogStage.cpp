@@ -118,10 +118,72 @@ void AnalogStage::UpdateHighPass()
     highPass2.SetHighPass(corner, samplingRate);
 }
 
+void AnalogStage::SetInstructionSet(InstructionSet set)
+{
+    kernels = InstructionSetAvailable(set) ? set : InstructionSet::Baseline;
+}
+
+analog_kernel::Lane AnalogStage::KernelLane() const
+{
+    analog_kernel::Lane lane;
+    lane.inverseMakeup = 1.0 / makeupGain;
+    lane.level = levelGain;
+    lane.makeup = makeupGain;
+    lane.hissScale = static_cast<double>(HissNoise::GetScale()) * hissLevel;
+    const OnePoleFilter* highPasses[2] = {&highPass1, &highPass2};
+    analog_kernel::OnePole* onePoles[2] = {&lane.highPass1, &lane.highPass2};
+    for (int i = 0; i < 2; ++i)
+        *onePoles[i] = {highPasses[i]->GetA0(), highPasses[i]->GetA1(), highPasses[i]->GetB1(),
+                        highPasses[i]->GetLastInput(), highPasses[i]->GetLastOutput()};
+    for (int i = 0; i < 4; ++i)
+    {
+        const LowShelf& s = shelves.sections[i];
+        lane.shelves[i] = {s.GetB0(), s.GetB1(), s.GetB2(), s.GetA1(), s.GetA2(),
+                           s.GetX1(), s.GetX2(), s.GetY1(), s.GetY2()};
+    }
+    lane.noiseA = noise.GetWordA();
+    lane.noiseB = noise.GetWordB();
+    return lane;
+}
+
+void AnalogStage::TakeKernelLane(const analog_kernel::Lane& lane)
+{
+    highPass1.SetState(lane.highPass1.lastInput, lane.highPass1.lastOutput);
+    highPass2.SetState(lane.highPass2.lastInput, lane.highPass2.lastOutput);
+    for (int i = 0; i < 4; ++i)
+    {
+        const analog_kernel::Shelf& s = lane.shelves[i];
+        shelves.sections[i].SetState(s.x1, s.x2, s.y1, s.y2);
+    }
+    noise.SetWords(lane.noiseA, lane.noiseB);
+}
+
+void AnalogStage::RunPairAvx2Fma(AnalogStage& a, double* xa, AnalogStage& b, double* xb, int nFrames)
+{
+    analog_kernel::PairBlock block;
+    block.lane[0] = a.KernelLane();
+    block.lane[1] = b.KernelLane();
+    block.samples[0] = xa;
+    block.samples[1] = xb;
+    block.nFrames = nFrames;
+    block.analog = !a.analogDisabled;
+    block.hiss = a.hissOn;
+    analog_kernel::RunPairAvx2Fma(block);
+    // When both lanes ran one stage, they agree and the second hand-back repeats the first.
+    a.TakeKernelLane(block.lane[0]);
+    b.TakeKernelLane(block.lane[1]);
+}
+
 void AnalogStage::Process(double* samples, int nFrames)
 {
     if (nFrames <= 0)
         return;
+    if (kernels == InstructionSet::Avx2Fma)
+    {
+        // Both lanes run this stage on the same samples and agree exactly.
+        RunPairAvx2Fma(*this, samples, *this, samples, nFrames);
+        return;
+    }
     if (analogDisabled)
         hissOn ? Run<false, true>(samples, nFrames) : Run<false, false>(samples, nFrames);
     else
@@ -262,10 +324,15 @@ void AnalogStage::ProcessPair(AnalogStage& a, double* xa, AnalogStage& b, double
 {
     if (nFrames <= 0)
         return;
-    if (a.analogDisabled != b.analogDisabled || a.hissOn != b.hissOn)
+    if (a.analogDisabled != b.analogDisabled || a.hissOn != b.hissOn || a.kernels != b.kernels)
     {
         a.Process(xa, nFrames);
         b.Process(xb, nFrames);
+        return;
+    }
+    if (a.kernels == InstructionSet::Avx2Fma)
+    {
+        RunPairAvx2Fma(a, xa, b, xb, nFrames);
         return;
     }
     if (a.analogDisabled)

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/AnalogStageKernel.h"
+#include "dsp/InstructionSet.h"
+
 // Rational approximation of tanh; its magnitude always stays below 1.
 inline double FastTanh(double x)
 {
@@ -160,6 +163,15 @@ public:
     // Brings a word (-2^31..2^31) to -1..1.
     static constexpr float GetScale() { return 4.656612873077393e-10f; } // 2^-31
 
+    // The two words, for a loop that steps the generator itself.
+    std::uint32_t GetWordA() const { return wordA; }
+    std::uint32_t GetWordB() const { return wordB; }
+    void SetWords(std::uint32_t a, std::uint32_t b)
+    {
+        wordA = a;
+        wordB = b;
+    }
+
 private:
     std::uint32_t wordA = 0x67452301u;
     std::uint32_t wordB = 0xefcdab89u;
@@ -192,6 +204,12 @@ public:
 
     // Every filter silent and the hiss from its first word; the settings stay.
     void Reset();
+    // The build of the per-sample loop to run; a set the processor or the build lacks falls back to
+    // the baseline. The AVX2/FMA build fuses each filter's feedback term and differs from the
+    // baseline by rounding; a single channel then runs through the two-channel loop, so that a pair
+    // still gives each channel's own result bit for bit.
+    void SetInstructionSet(InstructionSet set);
+    InstructionSet GetInstructionSet() const { return kernels; }
 
     // --- Processing ------------------------------------------------------------------------------
 
@@ -230,6 +248,10 @@ private:
     void Run(double* samples, int nFrames);
     template <bool Analog, bool Hiss>
     static void RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb, int nFrames);
+    // Two stages (which may be the same object) through the AVX2/FMA loop.
+    static void RunPairAvx2Fma(AnalogStage& a, double* xa, AnalogStage& b, double* xb, int nFrames);
+    analog_kernel::Lane KernelLane() const;
+    void TakeKernelLane(const analog_kernel::Lane& lane);
 
     const int type;
     const double gainDb;
@@ -243,4 +265,5 @@ private:
     OnePoleFilter highPass1;
     OnePoleFilter highPass2;
     HissNoise noise;
+    InstructionSet kernels = DetectInstructionSet();
 };

@@ -1,7 +1,37 @@
 #include "dsp/AttackReleaseAnalyzer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include "dsp/PairMath.h"
+
+namespace {
+
+// Frames per pass of the analysis once its window is full: the passes' values stay on the stack.
+constexpr int kChunk = 128;
+
+// The frame's channels mixed down. A non-finite sample would stay in the running sum of squares for
+// the analyser's whole life and stop every measurement; it counts as silence.
+inline double Mono(double* const* channels, int nChannels, int j)
+{
+    double sum = 0.0;
+    for (int c = 0; c < nChannels; ++c)
+        sum += channels[c][j];
+    const double mono = sum / static_cast<double>(nChannels);
+    return std::isfinite(mono) ? mono : 0.0;
+}
+
+inline Pair SquareRoot(Pair v)
+{
+#if defined(__SSE2__)
+    return _mm_sqrt_pd(v);
+#else
+    return Pair{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
+} // namespace
 
 HistoryQueue::HistoryQueue(int limit) : maxCount(std::max(1, limit)) {}
 
@@ -87,53 +117,98 @@ void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int 
         return;
 
     const double frameTime = 1.0 / static_cast<double>(samplingRate);
-    const double window = static_cast<double>(windowLength);
-    const double channelCount = static_cast<double>(nChannels);
-
-    for (int j = 0; j < nFrames; ++j)
+    int j = 0;
+    while (j < nFrames)
     {
-        double sum = 0.0;
-        for (int c = 0; c < nChannels; ++c)
-            sum += channels[c][j];
-        double mono = sum / channelCount;
-        // A non-finite sample would stay in the running sum of squares for the
-        // analyser's whole life and stop every measurement; it counts as silence.
-        if (!std::isfinite(mono))
-            mono = 0.0;
-
-        sumSquares += mono * mono;
-        const double magnitude = std::fabs(mono);
-        double oldest;
-        if (!history.PushBack(magnitude, oldest))
-            continue; // the window is not full yet: no crest
-
-        sumSquares -= oldest * oldest;
-        const double rms = std::sqrt(sumSquares / window);
-        // Silence in the whole window, or a sum rounded below zero, gives a crest
-        // that is not a number; it then compares neither way, and neither does
-        // the frame after it.
-        const double crest = magnitude / rms;
-
-        if (crest > previousCrest)
+        if (!history.full())
         {
-            riseAccumulator += frameTime;
-            if (fallAccumulator != 0.0)
-            {
-                fallTimes.PushBack(fallAccumulator);
-                fallAccumulator = 0.0;
-            }
+            StepFilling(Mono(channels, nChannels, j));
+            ++j;
+            continue;
         }
-        else if (crest < previousCrest)
-        {
-            fallAccumulator += frameTime;
-            if (riseAccumulator != 0.0)
-            {
-                riseTimes.PushBack(riseAccumulator);
-                riseAccumulator = 0.0;
-            }
-        }
-        previousCrest = crest;
+        const int n = std::min(kChunk, nFrames - j);
+        RunFull(channels, nChannels, j, n, frameTime);
+        j += n;
     }
+}
+
+void AttackReleaseAnalyzer::StepFilling(double mono)
+{
+    // The window is not full yet: no crest, no run.
+    sumSquares += mono * mono;
+    history.PushBack(std::fabs(mono));
+}
+
+// The same steps as a frame at a time, in three passes over the chunk, each without a branch on the
+// signal: the running sum of squares (the only chain from frame to frame, besides the runs); every
+// frame's crest, two at a time; and the runs, with the durations that end in the chunk collected
+// first and appended to the histories after it, in order. Every value is formed by the same
+// operations in the same order as frame by frame.
+void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime)
+{
+    alignas(16) double magnitude[kChunk];
+    alignas(16) double sums[kChunk];
+    alignas(16) double crest[kChunk];
+    double riseEnded[kChunk];
+    double fallEnded[kChunk];
+
+    double s = sumSquares;
+    for (int k = 0; k < n; ++k)
+    {
+        const double mono = Mono(channels, nChannels, offset + k);
+        const double m = std::fabs(mono);
+        magnitude[k] = m;
+        s += mono * mono;
+        const double oldest = history.ReplaceOldest(m);
+        s -= oldest * oldest;
+        sums[k] = s;
+    }
+    sumSquares = s;
+
+    // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
+    // it then compares neither way, and neither does the frame after it.
+    const Pair window = Splat(static_cast<double>(windowLength));
+    int k = 0;
+    for (; k + 1 < n; k += 2)
+    {
+        const Pair m = Pair{magnitude[k], magnitude[k + 1]};
+        const Pair r = SquareRoot(Pair{sums[k], sums[k + 1]} / window);
+        const Pair c = m / r;
+        crest[k] = c[0];
+        crest[k + 1] = c[1];
+    }
+    for (; k < n; ++k)
+        crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
+
+    // Rise in lane 0, fall in lane 1. A lane grows while its way is taken; when the other way is
+    // taken, a lane that is not 0 ends its run (its duration goes to the history) and restarts at 0.
+    Pair running = Pair{riseAccumulator, fallAccumulator};
+    double previous = previousCrest;
+    int risesEnded = 0, fallsEnded = 0;
+    const Pair step = Splat(frameTime), zero = Splat(0.0);
+    for (k = 0; k < n; ++k)
+    {
+        const double c = crest[k];
+        const PairBits way = std::bit_cast<PairBits>(Pair{c, previous} > Pair{previous, c}); // (up, down)
+        const PairBits other = std::bit_cast<PairBits>(Pair{previous, c} > Pair{c, previous}); // (down, up)
+        const PairBits ends = other & std::bit_cast<PairBits>(running != zero);
+        riseEnded[risesEnded] = running[0];
+        fallEnded[fallsEnded] = running[1];
+        risesEnded += static_cast<int>(ends[0] & 1u);
+        fallsEnded += static_cast<int>(ends[1] & 1u);
+        running = Select(way, running + step, Select(other, zero, running));
+        previous = c;
+    }
+    riseAccumulator = running[0];
+    fallAccumulator = running[1];
+    previousCrest = previous;
+
+    // A fall ends where a rise starts and the other way round, so the histories take their entries
+    // in the order of the frames either way.
+    for (int i = 0; i < risesEnded; ++i)
+        riseTimes.PushBack(riseEnded[i]);
+    for (int i = 0; i < fallsEnded; ++i)
+        fallTimes.PushBack(fallEnded[i]);
 }
 
 void AttackReleaseAnalyzer::CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const

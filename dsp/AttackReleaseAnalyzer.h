@@ -29,6 +29,18 @@ public:
 
     void Clear();
 
+    // Only while the queue holds `limit` entries: the oldest is removed and
+    // returned, and v appended; never allocates.
+    double ReplaceOldest(double v)
+    {
+        const size_t slot = static_cast<size_t>(head);
+        const double oldest = storage[slot];
+        storage[slot] = v;
+        head = static_cast<int>(Wrap(head + 1));
+        return oldest;
+    }
+    bool full() const { return count == maxCount; }
+
     // Replaces out's contents with the entries, oldest first. Allocates only when
     // out's capacity is too small.
     void CopyTo(std::vector<double>& out) const;
@@ -94,6 +106,11 @@ public:
     const int windowLength;
 
 private:
+    // One frame while the window fills (no crest yet, the history may grow).
+    void StepFilling(double mono);
+    // The frames of one chunk once the window is full; see Process.
+    void RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime);
+
     // Set from any thread; the next Process empties the histories.
     std::atomic<bool> resetPending{false};
     HistoryQueue history;

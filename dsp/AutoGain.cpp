@@ -84,19 +84,47 @@ void AutoGainBase::Process(double* const* channels, int nFrames)
 double AutoGainVU::Measure(double* const* channels, int nFrames)
 {
     double peak = 0.0;
-    for (int i = 0; i < nFrames; ++i)
+    if (follower1.GetRiseCoefficient() == follower1.GetFallCoefficient() &&
+        follower2.GetRiseCoefficient() == follower2.GetFallCoefficient())
     {
-        double loudest = 0.0;
-        for (int c = 0; c < GetNumChannels(); ++c)
+        // Equal weights up and down (as SetSamplingRate makes them): the step is the same either way,
+        // so the comparison that picks the weight can go, and with it a third of each follower's
+        // chain from one frame to the next. The same products and sums as Step, bit for bit.
+        const double c1 = follower1.GetRiseCoefficient(), keep1 = 1.0 - c1;
+        const double c2 = follower2.GetRiseCoefficient(), keep2 = 1.0 - c2;
+        double s1 = follower1.GetState(), s2 = follower2.GetState();
+        const int n = GetNumChannels();
+        for (int i = 0; i < nFrames; ++i)
         {
-            const double m = std::fabs(channels[c][i]);
-            if (m > loudest)
-                loudest = m;
+            double loudest = 0.0;
+            for (int c = 0; c < n; ++c)
+            {
+                const double m = std::fabs(channels[c][i]);
+                loudest = m > loudest ? m : loudest;
+            }
+            s1 = c1 * (loudest * kVuBoost) + keep1 * s1;
+            s2 = c2 * std::fabs(s1) + keep2 * s2;
+            peak = std::max(peak, s2);
         }
-        const double d = loudest * kVuBoost;
-        follower1.Step(d);
-        follower2.Step(std::fabs(follower1.GetState()));
-        peak = std::max(peak, follower2.GetState());
+        follower1.SetState(s1);
+        follower2.SetState(s2);
+    }
+    else
+    {
+        for (int i = 0; i < nFrames; ++i)
+        {
+            double loudest = 0.0;
+            for (int c = 0; c < GetNumChannels(); ++c)
+            {
+                const double m = std::fabs(channels[c][i]);
+                if (m > loudest)
+                    loudest = m;
+            }
+            const double d = loudest * kVuBoost;
+            follower1.Step(d);
+            follower2.Step(std::fabs(follower1.GetState()));
+            peak = std::max(peak, follower2.GetState());
+        }
     }
     SettleFollower(follower1);
     SettleFollower(follower2);

@@ -1,24 +1,16 @@
 #include "dsp/CompressorChannel.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "dsp/Decibels.h"
-#include "dsp/PairMath.h"
+#include "dsp/PolyphaseOversampler.h"
 
 namespace {
 
 constexpr double kLog2e = 1.4426950408889634;
-
-// Detector input is kept in a range where the followers stay finite and never
-// fall into subnormal numbers: a ceiling far above any audio level (an
-// infinite detector value would stick in the followers for good and mute the
-// channel), and a floor of about -600 dB so that a long digital silence leaves
-// the followers at a tiny normal number instead of decaying into subnormals.
-constexpr double kDetectorCeiling = 1e300;
-constexpr double kDetectorFloor = 1e-30;
-// Exp2Over64 reaches down to 2^-1021; a gain below that is 0.
-constexpr double kLowestExp = -1021.0 * 64.0;
 
 struct ModeRow
 {
@@ -39,10 +31,9 @@ constexpr ModeRow kModes[5] = {
 
 constexpr int kAllMode = 4;
 
-// FastDecibels is v * 0.3010299956639812 * 20 with v = (mantissa - 1) +
-// exponent. The loop below works with v itself, which saves the two products on
-// every sample; the curve's bounds are carried over to v exactly, so every
-// comparison decides as it would on the decibel value.
+// FastDecibels is v * 0.3010299956639812 * 20 with v = (mantissa - 1) + exponent. The loop works with v
+// itself, which saves the two products on every sample; the curve's bounds are carried over to v
+// exactly, so every comparison decides as it would on the decibel value.
 constexpr double kDbPerV = 0.3010299956639812 * 20.0;
 
 double VToDb(double v)
@@ -50,15 +41,22 @@ double VToDb(double v)
     return v * 0.3010299956639812 * 20.0;
 }
 
+// The first guess below lies within a few steps of the answer. Near 0 the steps would go through the
+// subnormal numbers, which a thread that treats them as zero (as hosts' audio threads and some hosts'
+// main threads do) sees as all equal, so it would never get past them: the walk is bounded. Every v
+// the loop forms (mantissa 1 to 2 plus a whole exponent) is 0 or at least 2^-52 in size, so a bound
+// anywhere among the subnormals decides every comparison the same way.
+constexpr int kMaxSteps = 64;
+
 // The largest v whose decibel value is at most dB (VToDb never decreases).
 double LastVAtOrBelow(double dB)
 {
     if (!std::isfinite(dB))
         return dB;
     double v = dB / kDbPerV;
-    while (VToDb(v) > dB)
+    for (int i = 0; i < kMaxSteps && VToDb(v) > dB; ++i)
         v = std::nextafter(v, -HUGE_VAL);
-    while (VToDb(std::nextafter(v, HUGE_VAL)) <= dB)
+    for (int i = 0; i < kMaxSteps && VToDb(std::nextafter(v, HUGE_VAL)) <= dB; ++i)
         v = std::nextafter(v, HUGE_VAL);
     return v;
 }
@@ -69,203 +67,157 @@ double FirstVAtOrAbove(double dB)
     if (!std::isfinite(dB))
         return dB;
     double v = dB / kDbPerV;
-    while (VToDb(v) < dB)
+    for (int i = 0; i < kMaxSteps && VToDb(v) < dB; ++i)
         v = std::nextafter(v, HUGE_VAL);
-    while (VToDb(std::nextafter(v, -HUGE_VAL)) >= dB)
+    for (int i = 0; i < kMaxSteps && VToDb(std::nextafter(v, -HUGE_VAL)) >= dB; ++i)
         v = std::nextafter(v, -HUGE_VAL);
     return v;
 }
 
-// Per-block constants of one channel, then of the two lanes.
-struct ChannelSetup
+// v of a positive level given by its bits, exactly as the loop forms it: m + e, with m the mantissa
+// (1 to 2) and e the exponent field minus 1024.
+double VOfBits(std::int64_t bits)
 {
-    double detectorGain;
-    double fastRise, fastFall, slowRise, slowFall;
-    double kneeAbove; // v > kneeAbove  <=>  level dB > kneeLow
-    double kneeBelow; // v < kneeBelow  <=>  level dB < kneeHigh (-inf: knee off)
-    double thresholdAbove; // v > thresholdAbove  <=>  level dB > threshold
-    double kneeCentre, kneeFactor; // knee: kneeFactor * (v - kneeCentre)^2
-    double thresholdV, straightFactor; // straight: (thresholdV - v) * straightFactor
-    double inputGain, outputGain;
-};
+    const auto u = static_cast<std::uint64_t>(bits);
+    const double m = std::bit_cast<double>((u & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double e = static_cast<double>(static_cast<int>(u >> 52) - 1024);
+    return m + e;
+}
 
-ChannelSetup MakeChannelSetup(const CompressorChannel& c)
+// The largest bits of a finite positive level whose v is at most `limit` (-1 when there is none), so
+// that v > limit exactly when bits > the result. v never decreases as the bits grow.
+std::int64_t LastBitsAtOrBelow(double limit)
 {
-    const SoftKneeCurve::Branch b = c.GetCurve().PositiveBranch();
-    // gain^exponent = e^(exponent * dB * ln(10)/20): one power of two (scaled by
-    // 64 for Exp2Over64) instead of an exponential and a power.
-    const double expScale = static_cast<double>(c.GetExponent()) * (kDbToNeper * kLog2e * 64.0);
-    ChannelSetup s;
-    s.detectorGain = c.GetDetectorGain();
-    s.fastRise = c.GetFastFollower().GetRiseCoefficient();
-    s.fastFall = c.GetFastFollower().GetFallCoefficient();
-    s.slowRise = c.GetSlowFollower().GetRiseCoefficient();
-    s.slowFall = c.GetSlowFollower().GetFallCoefficient();
+    constexpr std::int64_t kLargest = 0x7FEFFFFFFFFFFFFFll;
+    if (!(VOfBits(0) <= limit))
+        return -1;
+    std::int64_t lo = 0, hi = kLargest; // VOfBits(lo) <= limit
+    if (VOfBits(hi) <= limit)
+        return hi;
+    while (hi - lo > 1)
+    {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        (VOfBits(mid) <= limit ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// The smallest bits of a finite positive level whose v is at least `limit`, so that v < limit exactly
+// when bits < the result (past the largest level when there is none).
+std::int64_t FirstBitsAtOrAbove(double limit)
+{
+    constexpr std::int64_t kLargest = 0x7FEFFFFFFFFFFFFFll;
+    if (!(VOfBits(kLargest) >= limit))
+        return kLargest + 1;
+    std::int64_t lo = 0, hi = kLargest; // VOfBits(hi) >= limit
+    if (VOfBits(lo) >= limit)
+        return lo;
+    while (hi - lo > 1)
+    {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        (VOfBits(mid) >= limit ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+} // namespace
+
+void CompressorChannel::UpdateKernelLane()
+{
+    const SoftKneeCurve::Branch b = curve.PositiveBranch();
+    // gain^exponent = e^(exponent * dB * ln(10)/20): one power of two (scaled by 64) instead of an
+    // exponential and a power.
+    const double expScale = static_cast<double>(exponent) * (kDbToNeper * kLog2e * 64.0);
+    compressor_kernel::Lane& s = lane;
+    s.detectorGain = detectorGain;
+    s.fastRise = fast.GetRiseCoefficient();
+    s.fastFall = fast.GetFallCoefficient();
+    s.slowRise = slow.GetRiseCoefficient();
+    s.slowFall = slow.GetFallCoefficient();
+    s.riseDominates = s.fastRise >= s.fastFall && s.slowRise >= s.slowFall;
     s.kneeAbove = LastVAtOrBelow(b.kneeLow);
     s.kneeBelow = FirstVAtOrAbove(b.kneeHigh);
     s.thresholdAbove = LastVAtOrBelow(b.threshold);
+    s.kneeAboveBits = LastBitsAtOrBelow(s.kneeAbove);
+    s.kneeBelowBits = FirstBitsAtOrAbove(s.kneeBelow);
+    s.thresholdAboveBits = LastBitsAtOrBelow(s.thresholdAbove);
     // (kneeLow - dB) * ((dB - kneeLow) * kneeScale) with dB = v * kDbPerV
     s.kneeCentre = b.kneeLow / kDbPerV;
     s.kneeFactor = -b.kneeScale * expScale * kDbPerV * kDbPerV;
     // min((threshold - dB) * slope, 0)
     s.thresholdV = b.threshold / kDbPerV;
     s.straightFactor = b.slope * expScale * kDbPerV;
-    s.inputGain = c.GetInputGain();
-    s.outputGain = c.GetOutputGain();
-    return s;
+    s.straightBits = std::max(s.thresholdAboveBits, LastBitsAtOrBelow(s.thresholdV));
+    s.kneeWithinOctave = s.kneeAbove >= -1.0 && s.kneeBelow <= 1.0;
 }
 
-struct PairSetup
+compressor_kernel::Block CompressorChannel::MakeBlock(CompressorChannel& ca, const double* ia, double* oa,
+                                                      CompressorChannel& cb, const double* ib, double* ob,
+                                                      int nFrames, double mix)
 {
-    Pair detectorGain;
-    Pair fastRise, fastFall, fastRiseKeep, fastFallKeep;
-    Pair slowRise, slowFall, slowRiseKeep, slowFallKeep;
-    Pair kneeAbove, kneeBelow, thresholdAbove;
-    Pair kneeCentre, kneeFactor, thresholdV, straightFactor;
-    Pair inputGain, outputGain;
-};
-
-PairSetup MakeSetup(const CompressorChannel& ca, const CompressorChannel& cb)
-{
-    const ChannelSetup a = MakeChannelSetup(ca);
-    const ChannelSetup b = MakeChannelSetup(cb);
-    PairSetup s;
-    s.detectorGain = Pair{a.detectorGain, b.detectorGain};
-    s.fastRise = Pair{a.fastRise, b.fastRise};
-    s.fastFall = Pair{a.fastFall, b.fastFall};
-    s.slowRise = Pair{a.slowRise, b.slowRise};
-    s.slowFall = Pair{a.slowFall, b.slowFall};
-    s.fastRiseKeep = 1.0 - s.fastRise;
-    s.fastFallKeep = 1.0 - s.fastFall;
-    s.slowRiseKeep = 1.0 - s.slowRise;
-    s.slowFallKeep = 1.0 - s.slowFall;
-    s.kneeAbove = Pair{a.kneeAbove, b.kneeAbove};
-    s.kneeBelow = Pair{a.kneeBelow, b.kneeBelow};
-    s.thresholdAbove = Pair{a.thresholdAbove, b.thresholdAbove};
-    s.kneeCentre = Pair{a.kneeCentre, b.kneeCentre};
-    s.kneeFactor = Pair{a.kneeFactor, b.kneeFactor};
-    s.thresholdV = Pair{a.thresholdV, b.thresholdV};
-    s.straightFactor = Pair{a.straightFactor, b.straightFactor};
-    s.inputGain = Pair{a.inputGain, b.inputGain};
-    s.outputGain = Pair{a.outputGain, b.outputGain};
-    return s;
+    compressor_kernel::Block block;
+    block.lane[0] = &ca.lane;
+    block.lane[1] = &cb.lane;
+    block.state[0] = {ca.gain, ca.gainPoly, ca.gainRest, ca.fast.GetState(), ca.slow.GetState()};
+    block.state[1] = {cb.gain, cb.gainPoly, cb.gainRest, cb.fast.GetState(), cb.slow.GetState()};
+    block.in[0] = ia;
+    block.in[1] = ib;
+    block.out[0] = oa;
+    block.out[1] = ob;
+    block.nFrames = nFrames;
+    block.mix = mix;
+    return block;
 }
 
-// What one channel carries from sample to sample: its own members, which the
-// loop reads at the start of a block and writes back at the end.
-struct Lane
+void CompressorChannel::TakeState(const compressor_kernel::State& st)
 {
-    double& gain;
-    EnvelopeFollower& fast;
-    EnvelopeFollower& slow;
-};
-
-// The per-sample loop. Per lane, everything from one sample's gain to the next
-// is a single chain of dependent operations, so it is arranged to be short: no
-// division, no call, no branch on the data, and whatever does not need the new
-// gain is worked out beside the chain.
-//
-// kRiseDominates: every follower's rise weight is at least its fall weight (as
-// in every mode this channel has: milliseconds up, seconds down). The weight
-// that the comparison picks then always gives the larger of the two candidate
-// states (their difference is (rise - fall) * (d - state)), so a maximum
-// replaces comparison and selection.
-template <bool kRiseDominates>
-void RunLanes(const PairSetup& s, const Lane& ca, double* sa, const Lane& cb, double* sb, int nFrames)
-{
-    Pair gain{ca.gain, cb.gain};
-    // The followers are kept at half their value: the mean of the two is then
-    // one addition, and halving is exact, so nothing else changes.
-    Pair fastHalf = 0.5 * Pair{ca.fast.GetState(), cb.fast.GetState()};
-    Pair slowHalf = 0.5 * Pair{ca.slow.GetState(), cb.slow.GetState()};
-
-    constexpr std::uint64_t kFractionMask = 0x000FFFFFFFFFFFFFull;
-    constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
-    constexpr std::uint64_t kTwo52Bits = 0x4330000000000000ull; // 2^52
-    // Unbiases the exponent and takes the 1 off the mantissa in one go.
-    constexpr double kTwo52PlusBias = 4503599627370496.0 + 1023.0 + 1.0;
-    const Pair zero = Splat(0.0);
-
-    for (int i = 0; i < nFrames; ++i)
-    {
-        const Pair raw{sa[i], sb[i]};
-        // Beside the chain: NaN and infinite samples count as silence; the
-        // detector's input without the gain, halved like the followers, and
-        // the parts of both candidate follower states that need no gain.
-        const Pair x = Select(LessEqual(Abs(raw), Splat(std::numeric_limits<double>::max())), raw, zero);
-        const Pair detectorHalf =
-            0.5 * (Min(Abs(x) * s.detectorGain, Splat(kDetectorCeiling)) + kDetectorFloor);
-        const Pair fastUp = s.fastRise * detectorHalf;
-        const Pair fastDown = s.fastFall * detectorHalf;
-        const Pair slowUp = s.slowRise * detectorHalf;
-        const Pair slowDown = s.slowFall * detectorHalf;
-        const Pair fastUpKeep = s.fastRiseKeep * fastHalf;
-        const Pair fastDownKeep = s.fastFallKeep * fastHalf;
-        const Pair slowUpKeep = s.slowRiseKeep * slowHalf;
-        const Pair slowDownKeep = s.slowFallKeep * slowHalf;
-
-        // 1.-2. Detector with the previous sample's gain; each follower takes
-        // its rise weight while the detector is above its state.
-        if constexpr (kRiseDominates)
-        {
-            fastHalf = Max(fastUp * gain + fastUpKeep, fastDown * gain + fastDownKeep);
-            slowHalf = Max(slowUp * gain + slowUpKeep, slowDown * gain + slowDownKeep);
-        }
-        else
-        {
-            const Pair d = detectorHalf * gain;
-            fastHalf = Select(Greater(d, fastHalf), fastUp * gain + fastUpKeep, fastDown * gain + fastDownKeep);
-            slowHalf = Select(Greater(d, slowHalf), slowUp * gain + slowUpKeep, slowDown * gain + slowDownKeep);
-        }
-
-        // 3. Their mean, read as (mantissa - 1) + exponent: v below. The level
-        // is never negative, so the positive branch set applies and the sign
-        // bit is clear.
-        const PairBits bits = AsBits(slowHalf + fastHalf);
-        const Pair e = AsPair((bits >> 52) | kTwo52Bits) - kTwo52PlusBias;
-        const Pair m = AsPair((bits & kFractionMask) | kOneBits);
-        const Pair v = m + e;
-
-        // 4. Curve, knee or straight rule chosen per lane without a branch, in
-        // units of the power of two that gives the gain raised to the mode's
-        // power. The offsets are taken from the mantissa before the exponent
-        // is added, which shortens the chain by one addition.
-        const PairBits inKnee = Less(v, s.kneeBelow) & Greater(v, s.kneeAbove);
-        const Pair u = (m - s.kneeCentre) + e;
-        const Pair knee = (u * s.kneeFactor) * u;
-        const Pair straight = Select(Greater(v, s.thresholdAbove),
-                                     Min(((s.thresholdV - m) - e) * s.straightFactor, zero), zero);
-        const Pair y = Select(inKnee, knee, straight);
-        gain = Exp2Over64(y, GreaterEqual(y, Splat(kLowestExp)));
-
-        // 5. Output.
-        const Pair out = ((s.inputGain * x) * gain) * s.outputGain;
-        sa[i] = out[0];
-        sb[i] = out[1];
-    }
-
-    // When both lanes ran one channel, they agree and the second store repeats
-    // the first.
-    ca.gain = gain[0];
-    ca.fast.SetState(2.0 * fastHalf[0]);
-    ca.slow.SetState(2.0 * slowHalf[0]);
-    cb.gain = gain[1];
-    cb.fast.SetState(2.0 * fastHalf[1]);
-    cb.slow.SetState(2.0 * slowHalf[1]);
+    gain = st.gain;
+    gainPoly = st.gainPoly;
+    gainRest = st.gainRest;
+    fast.SetState(st.fast);
+    slow.SetState(st.slow);
 }
 
-} // namespace
-
-void CompressorChannel::RunPair(CompressorChannel& ca, double* sa, CompressorChannel& cb, double* sb, int nFrames)
+void CompressorChannel::RunPair(CompressorChannel& ca, const double* ia, double* oa, CompressorChannel& cb,
+                                const double* ib, double* ob, int nFrames, double mix)
 {
-    const PairSetup s = MakeSetup(ca, cb);
-    const Lane a{ca.gain, ca.fast, ca.slow};
-    const Lane b{cb.gain, cb.fast, cb.slow};
-    const PairBits riseDominates = GreaterEqual(s.fastRise, s.fastFall) & GreaterEqual(s.slowRise, s.slowFall);
-    if ((riseDominates[0] & riseDominates[1]) != 0)
-        RunLanes<true>(s, a, sa, b, sb, nFrames);
+    compressor_kernel::Block block = MakeBlock(ca, ia, oa, cb, ib, ob, nFrames, mix);
+    if (ca.kernels == InstructionSet::Avx2Fma)
+        compressor_kernel::RunAvx2Fma(block);
     else
-        RunLanes<false>(s, a, sa, b, sb, nFrames);
+        compressor_kernel::RunBaseline(block);
+    // When both lanes ran one channel, they agree and the second store repeats the first.
+    ca.TakeState(block.state[0]);
+    cb.TakeState(block.state[1]);
+}
+
+void CompressorChannel::ProcessOversampled(PolyphaseOversampler& oversampler, int channels,
+                                           CompressorChannel& first, CompressorChannel& second,
+                                           double* const* io, int nFrames, double mix)
+{
+    const int exponent = oversampler.GetFactorExponent();
+    if (nFrames <= 0 || exponent < 1 || exponent > 3 || channels < 1 || channels > 2)
+        return;
+    // Mono: both lanes run the first channel with the oversampler's first channel's steps.
+    CompressorChannel& b = channels == 2 ? second : first;
+    const int secondChannel = channels == 2 ? 1 : 0;
+    compressor_kernel::OversampledBlock block;
+    block.compressor = MakeBlock(first, io[0], io[0], b, io[secondChannel], io[secondChannel], nFrames, mix);
+    block.factorExponent = exponent;
+    for (int step = 0; step < 3; ++step)
+    {
+        block.up[0][step] = oversampler.StepState(true, 0, step);
+        block.up[1][step] = oversampler.StepState(true, secondChannel, step);
+        block.down[0][step] = oversampler.StepState(false, 0, step);
+        block.down[1][step] = oversampler.StepState(false, secondChannel, step);
+    }
+    if (first.kernels == InstructionSet::Avx2Fma)
+        compressor_kernel::RunOversampledAvx2Fma(block);
+    else
+        compressor_kernel::RunOversampledBaseline(block);
+    first.TakeState(block.compressor.state[0]);
+    b.TakeState(block.compressor.state[1]);
+    oversampler.SettleStates(channels, channels);
 }
 
 void CompressorChannel::SetRatioMode(int mode)
@@ -286,6 +238,7 @@ void CompressorChannel::SetRatioMode(int mode)
     // whatever order mode, attack and release were set in.
     UpdateRiseCoefficients();
     UpdateFallCoefficients();
+    UpdateKernelLane();
 }
 
 void CompressorChannel::SetAttack(double x)
@@ -293,6 +246,7 @@ void CompressorChannel::SetAttack(double x)
     x = x > 1.0 ? 1.0 : (x >= 0.0 ? x : 0.0); // NaN gives 0
     attackMs = 0.6 * x + 0.2;
     UpdateRiseCoefficients();
+    UpdateKernelLane();
 }
 
 void CompressorChannel::SetRelease(double x)
@@ -300,6 +254,7 @@ void CompressorChannel::SetRelease(double x)
     x = x > 1.0 ? 1.0 : (x >= 0.0 ? x : 0.0);
     releaseMs = 4400.0 * x + 1100.0;
     UpdateFallCoefficients();
+    UpdateKernelLane();
 }
 
 void CompressorChannel::SetSamplingRate(int rate)
@@ -311,6 +266,8 @@ void CompressorChannel::SetSamplingRate(int rate)
 void CompressorChannel::Reset()
 {
     gain = 1.0;
+    gainPoly = 1.0;
+    gainRest = 1.0;
     fast.Reset();
     slow.Reset();
 }
@@ -320,6 +277,7 @@ void CompressorChannel::ReplaceFollowersForTest(const EnvelopeFollower& fastFoll
 {
     fast = fastFollowerIn;
     slow = slowFollowerIn;
+    UpdateKernelLane();
 }
 
 void CompressorChannel::UpdateRiseCoefficients()
@@ -337,25 +295,42 @@ void CompressorChannel::UpdateFallCoefficients()
     slow.SetCoefficients(slow.GetRiseCoefficient(), FollowerCoefficient(seconds, slow.GetSamplingRate()));
 }
 
+void CompressorChannel::SetInstructionSet(InstructionSet set)
+{
+    kernels = InstructionSetAvailable(set) ? set : InstructionSet::Baseline;
+}
+
 void CompressorChannel::Process(double* samples, int nFrames)
+{
+    ProcessMixed(samples, samples, nFrames, 1.0);
+}
+
+void CompressorChannel::ProcessMixed(const double* in, double* out, int nFrames, double mix)
 {
     if (nFrames <= 0)
         return;
-    // Both lanes run the same channel on the same samples and agree exactly, so
-    // a single channel costs what a pair costs.
-    RunPair(*this, samples, *this, samples, nFrames);
+    // Both lanes run the same channel on the same samples and agree exactly, so a single channel goes
+    // through the very kernel a pair does, and costs what a pair costs.
+    RunPair(*this, in, out, *this, in, out, nFrames, mix);
 }
 
-void CompressorChannel::ProcessPair(CompressorChannel& first, double* firstSamples,
-                                    CompressorChannel& second, double* secondSamples, int nFrames)
+void CompressorChannel::ProcessPair(CompressorChannel& first, double* firstSamples, CompressorChannel& second,
+                                    double* secondSamples, int nFrames)
+{
+    ProcessPairMixed(first, firstSamples, firstSamples, second, secondSamples, secondSamples, nFrames, 1.0);
+}
+
+void CompressorChannel::ProcessPairMixed(CompressorChannel& first, const double* firstIn, double* firstOut,
+                                         CompressorChannel& second, const double* secondIn, double* secondOut,
+                                         int nFrames, double mix)
 {
     if (nFrames <= 0)
         return;
     if (&first == &second)
     {
-        first.Process(firstSamples, nFrames);
-        first.Process(secondSamples, nFrames);
+        first.ProcessMixed(firstIn, firstOut, nFrames, mix);
+        first.ProcessMixed(secondIn, secondOut, nFrames, mix);
         return;
     }
-    RunPair(first, firstSamples, second, secondSamples, nFrames);
+    RunPair(first, firstIn, firstOut, second, secondIn, secondOut, nFrames, mix);
 }

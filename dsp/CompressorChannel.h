@@ -2,8 +2,12 @@
 
 #include <cstdint>
 
+#include "dsp/CompressorKernel.h"
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/InstructionSet.h"
 #include "dsp/SoftKneeCurve.h"
+
+class PolyphaseOversampler;
 
 // Feedback compressor for one audio channel. The detector listens to the input
 // after the gain of the previous sample; a fast and a slow follower smooth it,
@@ -14,7 +18,8 @@
 class CompressorChannel
 {
 public:
-    CompressorChannel() = default;
+    // Runs the kernels DetectInstructionSet gives until SetInstructionSet says otherwise.
+    CompressorChannel() { UpdateKernelLane(); }
 
     // --- Settings --------------------------------------------------------------
 
@@ -32,16 +37,36 @@ public:
     // The running state as after construction (gain 1, empty followers); every
     // setting stays.
     void Reset();
+    // The build of the per-sample loop to run; a set the processor or the build
+    // lacks falls back to the baseline. Both give the same results to within
+    // rounding.
+    void SetInstructionSet(InstructionSet set);
+    InstructionSet GetInstructionSet() const { return kernels; }
 
     // --- Processing ------------------------------------------------------------
 
     // One channel in place; nFrames <= 0 does nothing.
     void Process(double* samples, int nFrames);
+    // One channel from `in` to `out` (which may be the same buffer), mixed with
+    // the input: out = wet * mix + in * (1 - mix); at mix 1 the compressed signal
+    // alone, exactly as Process gives it.
+    void ProcessMixed(const double* in, double* out, int nFrames, double mix);
     // Two channels in one pass, with the same result as Process on each: their
     // feedback paths are independent chains that the processor then overlaps.
-    // The two channels must be different objects.
+    // The same channel twice runs the two buffers one after the other.
     static void ProcessPair(CompressorChannel& first, double* firstSamples,
                             CompressorChannel& second, double* secondSamples, int nFrames);
+    // The same with ProcessMixed's separate buffers and mix.
+    static void ProcessPairMixed(CompressorChannel& first, const double* firstIn, double* firstOut,
+                                 CompressorChannel& second, const double* secondIn, double* secondOut,
+                                 int nFrames, double mix);
+    // `channels` (1 or 2) host-rate channels in place through the oversampler at its factor of 2, 4 or
+    // 8, compressed and mixed at the high rate by `first` (and `second`): the result of
+    // oversampler.Process with a block function that runs ProcessPairMixed (or ProcessMixed) on each
+    // slice, in one pass over the host frames, which lets the processor do the filters' work in the
+    // time the compressors' feedback leaves it idle. Other factors do nothing.
+    static void ProcessOversampled(PolyphaseOversampler& oversampler, int channels, CompressorChannel& first,
+                                   CompressorChannel& second, double* const* io, int nFrames, double mix);
 
     // --- Readings --------------------------------------------------------------
 
@@ -74,10 +99,17 @@ private:
     std::int32_t ratioMode = 0;
 
     // The per-sample loop over two channels (which may be the same object).
-    static void RunPair(CompressorChannel& first, double* firstSamples, CompressorChannel& second,
-                        double* secondSamples, int nFrames);
+    static void RunPair(CompressorChannel& first, const double* firstIn, double* firstOut,
+                        CompressorChannel& second, const double* secondIn, double* secondOut, int nFrames,
+                        double mix);
     void UpdateRiseCoefficients();
     void UpdateFallCoefficients();
+    // The loop's constants, after every change of a setting they depend on.
+    void UpdateKernelLane();
+    static compressor_kernel::Block MakeBlock(CompressorChannel& first, const double* firstIn, double* firstOut,
+                                              CompressorChannel& second, const double* secondIn,
+                                              double* secondOut, int nFrames, double mix);
+    void TakeState(const compressor_kernel::State& state);
 
     // Never changed: the loop's input and output gains stay at unity.
     double inputGain = 1.0;
@@ -88,6 +120,11 @@ private:
     SoftKneeCurve curve;
     double detectorGain = 1.0;
     double gain = 1.0;
+    // The two factors of the gain in the AVX2 loop (see compressor_kernel::State).
+    double gainPoly = 1.0;
+    double gainRest = 1.0;
     EnvelopeFollower fast;
     EnvelopeFollower slow;
+    compressor_kernel::Lane lane{};
+    InstructionSet kernels = DetectInstructionSet();
 };

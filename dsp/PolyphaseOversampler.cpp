@@ -83,6 +83,25 @@ void PolyphaseOversampler::SelectFactor()
     selectedFactor = factor;
 }
 
+compressor_kernel::HalfbandState PolyphaseOversampler::StepState(bool up, int channel, int step)
+{
+    UpChain& c = up ? upStages[static_cast<size_t>(channel)] : downStages[static_cast<size_t>(channel)];
+    switch (step)
+    {
+    case 0: return c.s2.State();
+    case 1: return c.s4.State();
+    default: return c.s8.State();
+    }
+}
+
+void PolyphaseOversampler::SettleStates(int nIn, int nOut)
+{
+    for (int c = 0; c < nIn && c < numInputs; ++c)
+        SettleChain(upStages[static_cast<size_t>(c)]);
+    for (int c = 0; c < nOut && c < numOutputs; ++c)
+        SettleChain(downStages[static_cast<size_t>(c)]);
+}
+
 void PolyphaseOversampler::ClearChain(UpChain& c)
 {
     c.s2.Reset();

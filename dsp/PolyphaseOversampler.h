@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "dsp/CompressorKernel.h"
+
 // Runs a block function at 2, 4, 8 or 16 times the host rate.
 //
 // Each octave step is a polyphase IIR half-band filter: two parallel chains
@@ -101,6 +103,12 @@ public:
     }
 
     double GetCoefficient(int i) const { return coefficients[i]; }
+
+    // The coefficients and states as plain data, for a kernel that runs the step itself.
+    compressor_kernel::HalfbandState State()
+    {
+        return {coefficients, previousInputs, previousOutputs, N};
+    }
 
 private:
     double coefficients[N] = {};
@@ -226,6 +234,12 @@ public:
     int GetNumInputs() const { return numInputs; }
     int GetNumOutputs() const { return numOutputs; }
 
+    // For a kernel that runs the steps itself, fused with the work at the high rate: the up (or down)
+    // step of `channel` between the rates 2^step and 2^(step+1) (step 0 to 2), and the settling of the
+    // states that Process does at the end of every block, for the first nIn and nOut channels.
+    compressor_kernel::HalfbandState StepState(bool up, int channel, int step);
+    void SettleStates(int nIn, int nOut);
+
 private:
     struct UpChain
     {
@@ -302,10 +316,7 @@ void PolyphaseOversampler::Process(double** inputs, double** outputs, int nFrame
     for (int offset = 0; offset < nFrames; offset += perChannel)
         ProcessChunk(inputs, outputs, offset, std::min(perChannel, nFrames - offset), nIn, nOut, callback);
 
-    for (int c = 0; c < nIn; ++c)
-        SettleChain(upStages[c]);
-    for (int c = 0; c < nOut; ++c)
-        SettleChain(downStages[c]);
+    SettleStates(nIn, nOut);
 }
 
 template <typename Callback>

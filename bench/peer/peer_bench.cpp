@@ -1,7 +1,7 @@
-// Times the peer plug-in, LSP Limiter Stereo, at Full x4/24 bit and Full x8/24 bit oversampling on a
-// drum-like signal (48 kHz stereo, 512-frame blocks), in thread CPU time of its process calls only, and
-// prints nanoseconds per stereo frame. Our own chain joins as a second contender of each group in
-// AddOwnChain(); the harness then also prints its time as a ratio to the peer's, measured in the same run.
+// Times the peer plug-in, LSP Limiter Stereo, at Full x4/24 bit and Full x8/24 bit oversampling, and our
+// plug-in, VorlakK52, at Auto (4x) and 8x, on the project's drum signal (48 kHz stereo, 512-frame blocks),
+// in thread CPU time of their process calls only, and prints nanoseconds per stereo frame and our time as
+// a ratio to the peer's, measured in the same run. Then the time of each stage of our chain.
 //
 // Which statistic: thread CPU time already leaves out time spent descheduled, and what noise remains on
 // a busy machine (caches shared with other work, a busy sibling core, clock changes) only ever adds time.
@@ -26,6 +26,7 @@
 #include "bench/peer/Harness.h"
 #include "bench/peer/LadspaPlugin.h"
 #include "bench/peer/LspLimiter.h"
+#include "bench/peer/OwnChain.h"
 #include "bench/peer/TestSignal.h"
 
 using namespace vorlak::peer;
@@ -35,22 +36,21 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-// Our chain enters here, one contender per group ("4x", "8x"), with peer = false. Its process function
-// receives double buffers already filled from the same signal; it should run the chain's process call for
-// one block and nothing else (set parameters, oversampling and prepare buffers before returning the
-// contender). For example:
-//
-//   auto chain = std::make_shared<OurChain>(sampleRate, block, /*oversampling=*/4);
-//   Contender c{"VorlakK52 chain 4x", "4x", false,
-//               ProcessFn<double>([p = chain.get()](const double* const* in, double* const* out, int n) {
-//                 p->Process(in, out, n);
-//               }),
-//               chain};
-//   contenders.push_back(std::move(c));
-void AddOwnChain(std::vector<Contender>& contenders, double sampleRate, int block) {
-  (void)contenders;
-  (void)sampleRate;
-  (void)block;
+// Our chain: one contender per group, "4x" (the "Auto" choice, which is 4x at 48 kHz) and "8x", and with
+// `analyser` a third in the 4x group with "auto Att/Rel" on, which shows the attack/release analyser's
+// share. Each is the whole plug-in driven through its VST 3 process call (see OwnChain.h).
+std::vector<OwnChainSetup> OwnSetups(bool analyser) {
+  std::vector<OwnChainSetup> setups = {{0, false}, {3, false}};
+  if (analyser) setups.push_back({0, true});
+  return setups;
+}
+
+std::string OwnGroup(const OwnChainSetup& setup) { return setup.oversampling == 3 ? "8x" : "4x"; }
+
+void AddOwnChain(std::vector<Contender>& contenders, double sampleRate, int block, bool analyser) {
+  for (const OwnChainSetup& setup : OwnSetups(analyser))
+    contenders.push_back(
+        OwnChainContender(setup, sampleRate, block, "VorlakK52 " + OwnChainLabel(setup), OwnGroup(setup)));
 }
 
 std::string GroupFor(int oversampling) {
@@ -87,6 +87,9 @@ void Usage(const char* argv0) {
       "  --set 'PORT=VALUE'  set any LSP input control port as well (repeatable)\n"
       "  --library PATH      LSP LADSPA library (default: lsp-plugins-ladspa*.so in the LADSPA path)\n"
       "  --cpu N             pin this thread to CPU N\n"
+      "  --peer-only         time the peer alone (no VorlakK52 contenders, no stage times)\n"
+      "  --no-stages         leave out the stage times of our chain\n"
+      "  --no-analyser       leave out the contender with \"auto Att/Rel\" on\n"
       "  --no-ftz            leave denormals on (a DAW's audio thread flushes them; default flushes)\n"
       "  --list-ports        print the LSP limiter's ports, ranges, hints and the values used, and exit\n"
       "  --probe             time and characterise every oversampling value (the mode mapping evidence)\n",
@@ -112,7 +115,7 @@ int Run(int argc, char** argv) {
   options.blockFrames = kBlock;
   LspLimiterSetup base;
   std::vector<int> modes = {kLspFullX4Bit24, kLspFullX8Bit24};
-  bool listPorts = false, probe = false;
+  bool listPorts = false, probe = false, own = true, stages = true, analyser = true;
   int cpu = -1;
 
   for (int i = 1; i < argc; ++i) {
@@ -128,6 +131,9 @@ int Run(int argc, char** argv) {
     else if (arg == "--library") base.library = value("--library");
     else if (arg == "--cpu") cpu = ParseInt(value("--cpu"), "--cpu");
     else if (arg == "--no-ftz") options.flushDenormals = false;
+    else if (arg == "--peer-only") own = false;
+    else if (arg == "--no-stages") stages = false;
+    else if (arg == "--no-analyser") analyser = false;
     else if (arg == "--list-ports") listPorts = true;
     else if (arg == "--probe") probe = true;
     else if (arg == "--modes") {
@@ -179,14 +185,14 @@ int Run(int argc, char** argv) {
       setup.oversampling = mode;
       contenders.push_back(LspLimiterContender(setup, kRate, kBlock, GroupFor(mode)));
     }
-    AddOwnChain(contenders, kRate, kBlock);
+    if (own) AddOwnChain(contenders, kRate, kBlock, analyser);
   }
 
-  const StereoSignal signal = DrumLikeSignal(kRate, 4.0, -6.0);
+  const StereoSignal signal = DrumSignal(kRate, 4.0, -6.0);
   utsname uts{};
   uname(&uts);
   std::printf("machine: %s, %s %s, load average %s\n", CpuModel().c_str(), uts.sysname, uts.release, LoadAverage().c_str());
-  std::printf("signal: drum-like, %.0f Hz stereo, %zu frames (%.2f s), peak %.2f dBFS; %d-frame blocks\n",
+  std::printf("signal: the project's drum signal, %.0f Hz stereo, %zu frames (%.2f s), peak %.2f dBFS; %d-frame blocks\n",
               signal.sampleRate, signal.Frames(), static_cast<double>(signal.Frames()) / signal.sampleRate,
               PeakDb(signal.left, signal.right), kBlock);
   std::printf("timing: thread CPU time of the process calls only, %d interleaved passes of %d blocks, %d+%d warm-up "
@@ -206,6 +212,10 @@ int Run(int argc, char** argv) {
 
   const std::vector<ContenderResult> results = Measure(contenders, signal, options);
   std::cout << FormatResults(results, kRate);
+  if (own && stages) {
+    std::cout << '\n';
+    for (const OwnChainSetup& setup : OwnSetups(analyser)) std::cout << MeasureOwnStages(setup, signal, options) << '\n';
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "bench/peer/LadspaPlugin.h"
 #include "bench/peer/LspLimiter.h"
 #include "bench/peer/TestSignal.h"
+#include "tools/signal/DrumSignal.h"
 
 using namespace vorlak::peer;
 
@@ -132,9 +134,9 @@ TEST(LadspaPlugin, MovedInstanceKeepsItsControls) {
   EXPECT_FLOAT_EQ(out[7], 0.75f);
 }
 
-TEST(TestSignal, DrumLikeSignalIsDeterministicAndScaled) {
-  const StereoSignal a = DrumLikeSignal(48000.0, 4.0, -6.0);
-  const StereoSignal b = DrumLikeSignal(48000.0, 4.0, -6.0);
+TEST(TestSignal, DrumSignalIsDeterministicAndScaled) {
+  const StereoSignal a = DrumSignal(48000.0, 4.0, -6.0);
+  const StereoSignal b = DrumSignal(48000.0, 4.0, -6.0);
   ASSERT_EQ(a.Frames(), 192000u);
   EXPECT_EQ(a.Frames() % 512, 0u);
   EXPECT_EQ(a.left, b.left);
@@ -143,22 +145,36 @@ TEST(TestSignal, DrumLikeSignalIsDeterministicAndScaled) {
   EXPECT_NE(a.left, a.right);  // different noise on each side
 }
 
-TEST(TestSignal, HitsEveryQuarterSecond) {
-  const StereoSignal s = DrumLikeSignal(48000.0, 4.0, -6.0);
-  // Energy of the first difference: the noise of a hit has plenty, the slow bass sine almost none.
-  auto energy = [&](size_t from, size_t n) {
+TEST(TestSignal, IsTheProjectsDrumSignal) {
+  const StereoSignal s = DrumSignal(48000.0, 4.0, -6.0);
+  const auto shared = vorlak::signal::MakeDrumSignal(2, 192000, 48000.0, std::pow(10.0, -6.0 / 20.0));
+  EXPECT_EQ(s.left, shared[0]);
+  EXPECT_EQ(s.right, shared[1]);
+}
+
+TEST(TestSignal, HitsThroughoutThenASilentTail) {
+  const StereoSignal s = DrumSignal(48000.0, 4.0, -6.0);
+  // Energy of the first difference over 10 ms: the noise of a hit has plenty, the steady sine under it
+  // almost none. Hits come every 180 to 320 ms, so every 330 ms of the playing part holds one.
+  auto energy = [&](size_t from) {
     double e = 0;
-    for (size_t i = from; i < from + n; ++i) e += (s.left[i] - s.left[i - 1]) * (s.left[i] - s.left[i - 1]);
+    for (size_t i = from; i < from + 480; ++i) e += (s.left[i] - s.left[i - 1]) * (s.left[i] - s.left[i - 1]);
     return e;
   };
-  for (size_t hit = 1; hit < 16; ++hit) {
-    const size_t at = hit * 12000;
-    EXPECT_GT(energy(at, 480), 10.0 * energy(at - 480, 480)) << "hit " << hit;
+  const size_t playing = 192000 - 14400;
+  for (size_t window = 1; window + 15840 <= playing; window += 15840) {
+    double loudest = 0.0, quietest = INFINITY;
+    for (size_t at = window; at + 480 <= window + 15840; at += 480) {
+      loudest = std::max(loudest, energy(at));
+      quietest = std::min(quietest, energy(at));
+    }
+    EXPECT_GT(loudest, 10.0 * quietest) << "window at frame " << window;
   }
+  for (size_t i = playing; i < s.Frames(); ++i) ASSERT_EQ(s.left[i], 0.0) << i;
 }
 
 TEST(Harness, DrivesEachContenderWithTheWholeSignalInItsOwnType) {
-  const StereoSignal signal = DrumLikeSignal(48000.0, 4.0, -6.0);
+  const StereoSignal signal = DrumSignal(48000.0, 4.0, -6.0);
   TimingOptions options;
   options.passes = 3;
   options.initialWarmupBlocks = 5;
@@ -236,7 +252,7 @@ TEST(LspLimiter, InstalledPeerMatchesTheAssumedPortsAndModes) {
 }
 
 TEST(LspLimiter, LimitsTheTestSignal) {
-  const StereoSignal signal = DrumLikeSignal(48000.0, 4.0, -6.0);
+  const StereoSignal signal = DrumSignal(48000.0, 4.0, -6.0);
   LspLimiterSetup setup;
   setup.overrides = {{"Gain boost", 0.0f}};  // so the output peak shows the ceiling directly
   TimingOptions options;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -168,4 +169,36 @@ TEST(AnalogStage, ResetSoundsLikeAFreshStage) {
   used.Process(a.data(), 1000);
   fresh.Process(b.data(), 1000);
   EXPECT_EQ(a, b);
+}
+
+// Both builds of the loop: a pair gives each channel's own result bit for bit on either; the AVX2/FMA
+// build, which fuses each filter's feedback term, stays within rounding of the baseline.
+TEST(AnalogStage, KernelBuildsPairExactlyAndAgreeWithinRounding) {
+  std::vector<InstructionSet> sets = {InstructionSet::Baseline};
+  if (InstructionSetAvailable(InstructionSet::Avx2Fma)) sets.push_back(InstructionSet::Avx2Fma);
+  std::vector<std::vector<double>> outputs;
+  for (InstructionSet set : sets) {
+    AnalogStage pa = Stage(-0.03), pb = Stage(0.07);
+    pa.SetInstructionSet(set);
+    pb.SetInstructionSet(set);
+    EXPECT_EQ(pa.GetInstructionSet(), set);
+    AnalogStage sa = pa, sb = pb;
+    std::vector<double> xa = Signal(20000, 1.5, 5u), xb = Signal(20000, 0.4, 6u);
+    std::vector<double> ya = xa, yb = xb;
+    for (int pos = 0; pos < 20000; pos += 500) {
+      AnalogStage::ProcessPair(pa, xa.data() + pos, pb, xb.data() + pos, 500);
+      sa.Process(ya.data() + pos, 500);
+      sb.Process(yb.data() + pos, 500);
+    }
+    EXPECT_EQ(xa, ya);
+    EXPECT_EQ(xb, yb);
+    xa.insert(xa.end(), xb.begin(), xb.end());
+    outputs.push_back(xa);
+  }
+  if (outputs.size() == 2) {
+    double worst = 0.0;
+    for (size_t i = 0; i < outputs[0].size(); ++i) worst = std::max(worst, std::fabs(outputs[0][i] - outputs[1][i]));
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_GT(worst, 0.0);  // the builds do differ: the fused terms round once
+  }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -94,6 +95,100 @@ TEST(AnalyserProcess, BlockingDoesNotMatter)
     // Noise turns often: most runs last a frame or two.
     for (double v : Contents(whole.GetRiseTimes()))
         EXPECT_GE(v, 1.0 / 48000.0 - 1e-15);
+}
+
+// The analyser as a frame at a time with a branch per decision, to hold the block passes against.
+struct PlainAnalyser
+{
+    int rate, window;
+    std::vector<double> magnitudes, rise, fall;
+    double sumSquares = 0.0, previousCrest = 0.0, riseAccumulator = 0.0, fallAccumulator = 0.0;
+
+    void Push(std::vector<double>& q, double v) const
+    {
+        q.push_back(v);
+        if (static_cast<int>(q.size()) > window)
+            q.erase(q.begin());
+    }
+
+    void Frame(double l, double r)
+    {
+        double mono = (0.0 + l + r) / 2.0;
+        if (!std::isfinite(mono))
+            mono = 0.0;
+        sumSquares += mono * mono;
+        magnitudes.push_back(std::fabs(mono));
+        if (static_cast<int>(magnitudes.size()) <= window)
+            return;
+        const double oldest = magnitudes.front();
+        magnitudes.erase(magnitudes.begin());
+        sumSquares -= oldest * oldest;
+        const double crest = std::fabs(mono) / std::sqrt(sumSquares / static_cast<double>(window));
+        const double frameTime = 1.0 / static_cast<double>(rate);
+        if (crest > previousCrest)
+        {
+            riseAccumulator += frameTime;
+            if (fallAccumulator != 0.0)
+            {
+                Push(fall, fallAccumulator);
+                fallAccumulator = 0.0;
+            }
+        }
+        else if (crest < previousCrest)
+        {
+            fallAccumulator += frameTime;
+            if (riseAccumulator != 0.0)
+            {
+                Push(rise, riseAccumulator);
+                riseAccumulator = 0.0;
+            }
+        }
+        previousCrest = crest;
+    }
+};
+
+// Bit for bit what the plain frame-by-frame analysis gives, over long and short runs, silence (a crest
+// that is not a number), non-finite samples and full histories, cut into blocks of every kind.
+TEST(AnalyserProcess, MatchesThePlainFrameByFrameAnalysis)
+{
+    std::mt19937 rng(21);
+    std::normal_distribution<double> d(0.0, 0.3);
+    constexpr int kFrames = 30000;
+    std::vector<double> left(kFrames), right(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        // Slow swells (long runs) over noise (short ones), a stretch of silence, odd bad samples.
+        const double swell = 1.0 + 0.9 * std::sin(i * 0.002);
+        left[i] = (i / 3000) % 4 == 2 ? 0.0 : swell * d(rng);
+        right[i] = (i / 3000) % 4 == 2 ? 0.0 : swell * (i % 5 == 0 ? 0.5 : d(rng));
+    }
+    left[12345] = NAN;
+    right[23456] = INFINITY;
+    PlainAnalyser plain{48000, 300, {}, {}, {}};
+    for (int i = 0; i < kFrames; ++i)
+        plain.Frame(left[i], right[i]);
+
+    AttackReleaseAnalyzer a(48000, 300);
+    const int sizes[] = {1, 700, 3, 129, 4096, 128, 127};
+    for (int pos = 0, i = 0; pos < kFrames; ++i)
+    {
+        const int n = std::min(sizes[i % 7], kFrames - pos);
+        double* p[2] = {left.data() + pos, right.data() + pos};
+        a.Process(p, 2, n);
+        pos += n;
+    }
+    EXPECT_EQ(Contents(a.GetRiseTimes()), plain.rise);
+    EXPECT_EQ(Contents(a.GetFallTimes()), plain.fall);
+    EXPECT_EQ(Contents(a.GetWindow()), plain.magnitudes);
+    EXPECT_EQ(a.GetSumSquares(), plain.sumSquares);
+    EXPECT_EQ(a.GetRiseAccumulator(), plain.riseAccumulator);
+    EXPECT_EQ(a.GetFallAccumulator(), plain.fallAccumulator);
+    EXPECT_EQ(std::isnan(a.GetPreviousCrest()), std::isnan(plain.previousCrest));
+    if (!std::isnan(plain.previousCrest))
+    {
+        EXPECT_EQ(a.GetPreviousCrest(), plain.previousCrest);
+    }
+    EXPECT_EQ(static_cast<int>(plain.rise.size()), 300); // the histories reached their cap
 }
 
 TEST(AnalyserProcess, MonoIsTheChannelMean)

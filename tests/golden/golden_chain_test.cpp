@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "dsp/InstructionSet.h"
 #include "tools/signal/DrumSignal.h"
 #include "golden/HostHarness.h"
 #include "golden/ReferenceChain.h"
@@ -19,9 +22,9 @@ namespace {
 
 using vorlak::signal::MakeDrumSignal;
 
-// Rounding may differ (operations reordered, channels run in pairs); anything above this, relative
-// to the louder of the output's peak and -60 dBFS, is a real difference.
-constexpr double kRelativeTolerance = 1e-9;
+// Rounding may differ (operations reordered or fused, channels run in pairs, kernels built for
+// different instruction sets); anything above this, in units of full scale (1.0), is a real difference.
+constexpr double kFullScaleTolerance = 1e-9;
 constexpr double kMeterToleranceDb = 1e-7;
 
 struct Setting {
@@ -65,6 +68,8 @@ struct RunReport {
   std::string firstStateMismatch;
   int referencePreparations = 0;
   std::vector<RefParamValue> finalParams;
+  // The plug-in's whole output, channel by channel.
+  std::vector<std::vector<double>> output;
 };
 
 RunReport RunCase(const GoldenCase& gc, double level) {
@@ -114,12 +119,14 @@ RunReport RunCase(const GoldenCase& gc, double level) {
     EXPECT_TRUE(put.Process(in, out, gc.channels, n, playing, changes.Empty() ? nullptr : &changes));
     ref.ProcessBlock(io, gc.channels, n, playing);
 
+    report.output.resize(static_cast<size_t>(gc.channels));
     for (int c = 0; c < gc.channels; ++c) {
+      report.output[c].insert(report.output[c].end(), out[c].begin(), out[c].end());
       for (int k = 0; k < n; ++k) {
         const double d = std::fabs(out[c][k] - io[c][k]);
         report.audioPeak = std::max(report.audioPeak, std::fabs(io[c][k]));
         if (!(d <= report.maxAudioDiff)) report.maxAudioDiff = std::isnan(d) ? INFINITY : d;
-        if (report.firstBadFrame < 0 && !(d <= kRelativeTolerance * std::max(report.audioPeak, 1e-3))) {
+        if (report.firstBadFrame < 0 && !(d <= kFullScaleTolerance)) {
           report.firstBadFrame = pos + k;
           report.firstBadChannel = c;
           report.pluginAtFirstBad = out[c][k];
@@ -233,6 +240,32 @@ const std::vector<GoldenCase>& Cases() {
   return cases;
 }
 
+// How far a change to the chain moves its output, beside the comparison with the reference: with
+// VORLAK_GOLDEN_SAVE naming a directory, every case writes the plug-in's output there (raw doubles,
+// channel after channel); with VORLAK_GOLDEN_COMPARE naming a directory saved so, every case prints the
+// largest difference between the output now and the output saved. Neither changes a verdict.
+void SaveOrCompareOutput(const std::string& name, const RunReport& r) {
+  if (const char* dir = std::getenv("VORLAK_GOLDEN_SAVE"); dir && *dir) {
+    std::ofstream file(std::string(dir) + "/" + name + ".f64", std::ios::binary);
+    for (const auto& channel : r.output)
+      file.write(reinterpret_cast<const char*>(channel.data()), static_cast<std::streamsize>(channel.size() * sizeof(double)));
+  }
+  if (const char* dir = std::getenv("VORLAK_GOLDEN_COMPARE"); dir && *dir) {
+    std::ifstream file(std::string(dir) + "/" + name + ".f64", std::ios::binary);
+    double largest = 0.0;
+    size_t compared = 0;
+    for (const auto& channel : r.output)
+      for (double now : channel) {
+        double saved = 0.0;
+        if (!file.read(reinterpret_cast<char*>(&saved), sizeof saved)) break;
+        const double d = std::fabs(now - saved);
+        largest = std::isnan(d) ? INFINITY : std::max(largest, d);
+        ++compared;
+      }
+    std::printf("[golden-compare] %-48s largest |now - saved| %.3e over %zu samples\n", name.c_str(), largest, compared);
+  }
+}
+
 class GoldenChain : public testing::TestWithParam<std::tuple<size_t, double>> {};
 
 TEST_P(GoldenChain, PluginMatchesReference) {
@@ -240,9 +273,10 @@ TEST_P(GoldenChain, PluginMatchesReference) {
   const double level = std::get<1>(GetParam());
   const RunReport r = RunCase(gc, level);
 
-  std::printf("[golden] %-34s level %-5g max |diff| %.3e (output peak %.3f)  blockGain %.1e  hold %.1e  meters %.1e dB  params %.1e\n",
+  std::printf("[golden] %-34s level %-5g max |diff| %.3e of full scale (output peak %.3f)  blockGain %.1e  hold %.1e  meters %.1e dB  params %.1e\n",
               gc.name, level, r.maxAudioDiff, r.audioPeak, r.maxBlockGainDiff, r.maxPeakHoldDiff, r.maxMeterDiffDb,
               r.maxParamDiff);
+  SaveOrCompareOutput(std::string(gc.name) + "_Level" + std::to_string(std::lround(level * 1000)) + "m", r);
   EXPECT_EQ(r.firstBadFrame, -1) << "first difference beyond tolerance at frame " << r.firstBadFrame
                                  << ", channel " << r.firstBadChannel << ": plug-in " << r.pluginAtFirstBad
                                  << ", reference " << r.referenceAtFirstBad << "; largest " << r.maxAudioDiff;
@@ -266,10 +300,26 @@ TEST(GoldenChainSilence, HissAloneMatchesReference) {
   for (const GoldenCase& gc : {GoldenCase{.name = "Silence48k"}, GoldenCase{.name = "Silence96kMono", .rate = 96000, .channels = 1}}) {
     const RunReport r = RunCase(gc, 0.0);
     std::printf("[golden] %-34s level 0     max |diff| %.3e (output peak %.3e)\n", gc.name, r.maxAudioDiff, r.audioPeak);
+    SaveOrCompareOutput(gc.name, r);
     EXPECT_GT(r.audioPeak, 1e-6) << gc.name << ": hiss should be audible in the output";
     EXPECT_LT(r.maxAudioDiff, 1e-9 * r.audioPeak) << gc.name;
     EXPECT_TRUE(r.firstStateMismatch.empty()) << gc.name << ": " << r.firstStateMismatch;
   }
+}
+
+// The kernels a preparation picks: the baseline when the environment forces it (the golden cases then
+// cover the build that processors without AVX2 and FMA run), otherwise the best the processor has.
+TEST(GoldenChainKernels, PreparationPicksTheKernelsTheEnvironmentAllows) {
+  PluginUnderTest put;
+  ASSERT_TRUE(put.Start(48000, 512));
+  const char* force = std::getenv("VORLAK_FORCE_BASELINE");
+  const bool forced = force != nullptr && *force != '\0' && std::string(force) != "0";
+  const InstructionSet set = put.Plugin().Chain().KernelSet();
+  std::printf("[golden] kernels: %s\n", InstructionSetName(set));
+  if (forced)
+    EXPECT_EQ(set, InstructionSet::Baseline);
+  else
+    EXPECT_EQ(set, InstructionSetAvailable(InstructionSet::Avx2Fma) ? InstructionSet::Avx2Fma : InstructionSet::Baseline);
 }
 
 // The plug-in's own "Bypass" hands the input back bit for bit and leaves the chain's state alone.
