@@ -33,6 +33,11 @@ ALLOWED = {
     "mac": {"mac", "core", "state", "editor", "framework", "dsp", "platform"},
 }
 
+# Stand-ins built on other stand-ins: WebView2 sits on the web engines and on the message loop.
+PLATFORM_BUILT_ON = {
+    "platform/webview2": {"platform/webengine", "platform/loop"},
+}
+
 # The product is compiled once per format: only these files know which format they are built for.
 FORMAT_FILES = {
     "core/FormatBase.h": {"vst3", "aax"},
@@ -52,7 +57,7 @@ def allowed(source: str, target: str) -> bool:
     source_layer = layer_of(source)
     target_layer = layer_of(target)
     if source_layer.startswith("platform/"):
-        return target_layer == source_layer
+        return target_layer == source_layer or target_layer in PLATFORM_BUILT_ON.get(source_layer, set())
     for prefix, extra in FORMAT_FILES.items():
         if source == prefix or source.startswith(prefix + "/"):
             if target_layer in extra:
@@ -91,6 +96,13 @@ CASES = [
     ("platform/vst3/Types.h", "framework/IParam.h", False),
     ("platform/aax/AAX.h", "platform/vst3/Types.h", False),
     ("host/Module.cpp", "platform/vst3/Vst3.h", True),
+    ("platform/webview2/src/Environment.cpp", "platform/webengine/ChromiumEngine.h", True),
+    ("platform/webview2/WebView2.h", "platform/loop/WinLoop.h", True),
+    ("platform/webview2/WebView2.h", "framework/IWebView.h", False),
+    ("platform/webengine/WebEngine.h", "platform/webview2/WebView2.h", False),
+    ("platform/loop/WinLoop.h", "platform/webview2/WebView2.h", False),
+    ("win/WebViewImpl.cpp", "platform/webview2/WebView2.h", True),
+    ("vst3/IPlugVST3View.cpp", "platform/webview2/WebView2.h", False),
 ]
 
 
