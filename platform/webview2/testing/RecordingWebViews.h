@@ -12,7 +12,7 @@
 #include "platform/webengine/RecordingEngine.h"
 #include "platform/webview2/StandIn.h"
 
-namespace webview2::testing {
+namespace webview2::test {
 
 class RecordingWebViews {
  public:
@@ -68,4 +68,4 @@ class RecordingWebViews {
   std::shared_ptr<Made> made;
 };
 
-}  // namespace webview2::testing
+}  // namespace webview2::test

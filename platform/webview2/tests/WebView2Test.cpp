@@ -89,7 +89,7 @@ class WebView2Test : public ::testing::Test {
     return out;
   }
 
-  testing::RecordingWebViews engines;
+  test::RecordingWebViews engines;
   winloop::HWND parent = nullptr;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> webView;
