@@ -9,6 +9,7 @@
 #include "platform/vst3/Strings.h"
 #include "platform/vst3/IRunLoop.h"
 #include "vst3/HostRunLoopTimer.h"
+#include "vst3/IPlugVST3View.h"
 #include "vst3/Vst3StateStream.h"
 
 namespace iplug {
@@ -342,9 +343,51 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
   return kResultOk;
 }
 
-IPlugView* IPlugVST3::createView(FIDString) {
-  // No editor view on Linux hosts: they show their generic parameter editor instead.
-  return nullptr;
+IPlugView* IPlugVST3::createView(FIDString name) {
+  // Only the editor. Whether a host can use it is the view's answer to the host's platform type: the
+  // Linux bundle's view wants an NSView, so Linux hosts show their generic editor instead, and
+  // nothing is started until a parent is attached.
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !Config().hasEditor) return nullptr;
+  return new IPlugVST3View(*this);
+}
+
+bool IPlugVST3::EditorViewAttached(IPlugVST3View& view, void* parent) {
+  if (attachedView && attachedView != &view) return false;
+  attachedView = &view;
+  AttachEditorView(parent);
+  return true;
+}
+
+void IPlugVST3::EditorViewRemoved(IPlugVST3View& view) {
+  if (attachedView != &view) return;
+  DetachEditorView();
+  attachedView = nullptr;
+}
+
+void IPlugVST3::EditorResizedByHost(int width, int height) {
+  // The web view follows and the size is kept; the host, which made the change, is not asked back.
+  resizingFromHost = true;
+  ResizeFromPage(width, height);
+  resizingFromHost = false;
+}
+
+bool IPlugVST3::EditorResizeFromUI(int width, int height) {
+  UiThreadScope ui(UiMutex());
+  if (resizingFromHost || !attachedView) return false;
+  return attachedView->RequestResize(width, height);
+}
+
+tresult IPlugVST3::setChannelContextInfos(IAttributeList* list) {
+  if (!list) return kInvalidArgument;
+  UiThreadScope ui(UiMutex());
+  // 128 units by the interface's byte count; the buffer is twice that, for hosts that read the
+  // count as units, and the text is cut at 127 units whatever the host copied.
+  TChar name[256] = {};
+  if (list->getString(ChannelContext::kChannelNameKey, name, 128 * sizeof(TChar)) == kResultTrue) {
+    name[127] = 0;
+    SetTrackName(Text::Utf16ToUtf8(name, 128));
+  }
+  return kResultTrue;
 }
 
 uint32 IPlugVST3::getProcessContextRequirements() {
