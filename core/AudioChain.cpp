@@ -159,7 +159,8 @@ void AudioChain::SetAutoGainTarget(double targetDb) {
 void AudioChain::ApplyInputTrim(double* const* x, int n, int nFrames, double gain) {
   for (int c = 0; c < n; ++c) {
     double* s = x[c];
-    for (int k = 0; k < nFrames; ++k) s[k] = std::isfinite(s[k]) ? s[k] * gain : 0.0;
+    for (int k = 0; k < nFrames; ++k)
+      s[k] = std::isfinite(s[k]) ? std::clamp(s[k], -kMaxInputMagnitude, kMaxInputMagnitude) * gain : 0.0;
   }
 }
 

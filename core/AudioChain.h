@@ -61,7 +61,10 @@ class AudioChain {
   // --- Block steps, in chain order --------------------------------------------------------------
 
   // Input trim on `n` channels. A sample that is not a number would lodge in the followers and
-  // filters for good, so the chain takes it as silence.
+  // filters for good, so the chain takes it as silence; a finite sample far beyond any audio level
+  // would overflow their squares just the same, so it is held at kMaxInputMagnitude (120 dB above
+  // full scale, where every stage still computes in range).
+  static constexpr double kMaxInputMagnitude = 1e6;
   static void ApplyInputTrim(double* const* x, int n, int nFrames, double gain);
   // The input meter and automatic gain's measurement.
   void MeterInput(double* const* x, int n, int nFrames);

@@ -2,7 +2,9 @@
 
 #include "core/ProductConfig.h"
 #include "core/Profile.h"
+#include "core/Release.h"
 #include "dsp/Decibels.h"
+#include "state/Settings.h"
 #include "state/StateChunk.h"
 
 using namespace ParamIndex;
@@ -18,7 +20,8 @@ VorlakK52::VorlakK52(const iplug::InstanceInfo& info)
       chain(AudioChain::DrawStageTolerances(), static_cast<int>(ProcessorSampleRate())) {
   DefineParameters();
   pageLoader = [this] { LoadEditorPage(); };
-  uiMode = 0;
+  // Read once per instance: a change another instance saves later is not seen here.
+  uiMode = vorlak::LoadPreferences(Config().pluginName);
   MakePresetsFromState(nullptr, 1);
   MakeFactoryPresets();
   appliedThresholdDb.store(chain.Compressor(0).GetThresholdDb());
@@ -35,6 +38,36 @@ VorlakK52::~VorlakK52() {
 void VorlakK52::LoadEditorPage() { editor.LoadEditorPage(); }
 
 void VorlakK52::PeriodicUpdate() { editor.PeriodicUpdate(); }
+
+void VorlakK52::EditorOpened() { editor.EditorOpened(); }
+
+bool VorlakK52::HandlePageCommand(int msgTag, int ctrlTag, int dataSize, const void* data) {
+  return editor.HandlePageCommand(msgTag, ctrlTag, dataSize, data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings folder
+
+void VorlakK52::SavePreferences(int mode) {
+  std::lock_guard<std::mutex> lock(fileLock);
+  vorlak::WritePreferences(Config().pluginName, mode);
+}
+
+void VorlakK52::ScanUserPresets() { userPresetNames = vorlak::ListUserPresets(Config().pluginName); }
+
+std::string VorlakK52::UserPresetPath(std::string_view name) const {
+  return vorlak::UserPresetPath(Config().pluginName, name);
+}
+
+void VorlakK52::ReportPresetFileError(int errorNumber) const {
+  if (vorlak::ReportsFileErrors()) vorlak::FormatBase::ReportPresetFileError(errorNumber);
+}
+
+vorlak::EditorSettings::ProductInfo VorlakK52::Product() const {
+  const iplug::PluginConfig& c = Config();
+  return {c.pluginName,  c.makerName,     iplug::VersionText(c.version), vorlak::BuildDate(),
+          vorlak::kCopyright, c.editorWidth, c.editorHeight};
+}
 
 // ---------------------------------------------------------------------------------------------
 // State

@@ -13,14 +13,18 @@
 
 // The plug-in: one object per instance. Through its format base it is the host-format plug-in,
 // the audio processor and the editor delegate at once.
-class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel {
+class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel, private vorlak::EditorSettings {
  public:
   explicit VorlakK52(const iplug::InstanceInfo& info);
   ~VorlakK52() override;
 
   // Framework hooks.
   void EditorWindowResized(int, int) override {}
+  // A page has loaded: every value, the plug-in information, the user preset list.
+  void EditorOpened() override;
   void EditorClosed() override {}
+  // The page's commands (presets, UI mode, editor size).
+  bool HandlePageCommand(int msgTag, int ctrlTag, int dataSize, const void* data) override;
   void ApplyParamChange(int paramIdx, ParamChangeSource source, int sampleOffset) override;
   void ParamChangedForEditor(int, ParamChangeSource) override {}
   bool WriteState(iplug::StateBuffer& out) const override;
@@ -35,6 +39,13 @@ class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel {
 
   // Decodes the stored editor page into a fresh buffer and hands it to the web view.
   void LoadEditorPage();
+
+  // The settings folder (UI thread): "preferences.json" rewritten with `mode` under the file lock;
+  // the user preset names read again from the folder, which is made when missing.
+  void SavePreferences(int mode) override;
+  void ScanUserPresets() override;
+  int UiMode() const override { return uiMode; }
+  const std::vector<std::string>& UserPresetNames() const override { return userPresetNames; }
 
   // UI thread: consistent copies of the analyser's rise and fall histories. Never makes the audio
   // thread wait; false when there is no analyser.
@@ -70,6 +81,14 @@ class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel {
   // The oversampling factor's exponent for the current choice at `rate`.
   int OversamplingExponent(int rate) const;
 
+  // EditorSettings: the rest of what the editor side needs.
+  ProductInfo Product() const override;
+  void SetUiMode(int mode) override { uiMode = mode; }
+  std::string UserPresetPath(std::string_view name) const override;
+  std::mutex& FileLock() override { return fileLock; }
+  // The AAX deliverable reports nothing on standard output.
+  void ReportPresetFileError(int errorNumber) const override;
+
   // EditorModel: what the editor side reads of the audio thread's results.
   bool IsPrepared() const override { return preparedSampleRate.load(std::memory_order_relaxed) != 0; }
   Meters ReadMeters() const override;
@@ -98,7 +117,7 @@ class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel {
   std::vector<std::string> userPresetNames;
   std::mutex fileLock;
   int32_t uiMode = 0;
-  vorlak::EditorSync editor{*this, *this};
+  vorlak::EditorSync editor{*this, *this, *this};
 
   friend class VorlakK52TestAccess;
 };

@@ -53,6 +53,21 @@ void IPlugAPIBase::DeliverQueuedHostNotifications() {
   consumerBusy.clear(std::memory_order_release);
 }
 
+void IPlugAPIBase::StartEditorPage() {
+  UiThreadScope ui(uiMutex);
+  IPluginBase::StartEditorPage();
+}
+
+void IPlugAPIBase::OnMessageFromWebView(const char* json) {
+  UiThreadScope ui(uiMutex);
+  IPluginBase::OnMessageFromWebView(json);
+}
+
+void IPlugAPIBase::HandleNavigationCompleted(bool success) {
+  UiThreadScope ui(uiMutex);
+  IPluginBase::HandleNavigationCompleted(success);
+}
+
 void IPlugAPIBase::SetNormalizedAndNotify(int index, double normalised) {
   IParam* param = GetParam(index);
   if (!param) return;

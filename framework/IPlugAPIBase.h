@@ -30,6 +30,12 @@ class IPlugAPIBase : public IPluginBase {
   void BeginParameterEditFromPage(int index) override { BeginInformHostOfParamChange(index); }
   void EndParameterEditFromPage(int index) override { EndInformHostOfParamChange(index); }
 
+  // Web view events come on the UI thread; like the host's main-thread calls, each holds the UI
+  // mutex while it runs, so that a host calling in from another thread waits for it.
+  void StartEditorPage() override;
+  void OnMessageFromWebView(const char* json) override;
+  void HandleNavigationCompleted(bool success) override;
+
   // The meters of the last block, for hosts and tools without an editor: input and output level
   // and gain reduction, in dB. False when the plug-in keeps none.
   virtual bool GetMeterValues(double& /*inputDb*/, double& /*outputDb*/, double& /*gainReductionDb*/) const {

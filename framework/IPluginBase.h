@@ -82,6 +82,17 @@ class IPluginBase : public WebViewEditorDelegate {
   int CurrentPresetIdx() const { return currentPresetIndex; }
   const PresetSlot* GetPresetSlot(int index) const;
 
+  // User preset files: one program file per preset, in the chunk form that carries the state
+  // chunk. Saving writes the current state and the current slot's name; it returns false, leaving
+  // any file already at `path` as it was, when the file cannot be made or written whole. Loading
+  // takes the chunk form or the parameter form, makes the state the plug-in's and the current
+  // slot's, and re-sends every value to the page; it returns false, changing nothing, for a file it
+  // cannot read or does not take. UI thread.
+  bool SavePresetFile(const char* path);
+  bool LoadPresetFile(const char* path);
+  // Larger preset files are refused unread: a real one is a few kilobytes.
+  static constexpr long kMaxPresetFileBytes = 64L * 1024 * 1024;
+
   // The host's name for the track the instance sits on (UTF-8); empty until the host gives one. The
   // format wrappers store it from the host's notifications, on the UI thread.
   const std::string& TrackName() const { return trackName; }
@@ -93,6 +104,10 @@ class IPluginBase : public WebViewEditorDelegate {
   int GetHostVersion() const { return hostVersion; }
 
  protected:
+  // A preset file could not be made for writing; `errorNumber` is the system's error number. The
+  // framework prints it on standard output.
+  virtual void ReportPresetFileError(int errorNumber) const;
+
   PluginConfig config;
   std::vector<std::unique_ptr<PresetSlot>> presetSlots;
   int currentPresetIndex = 0;

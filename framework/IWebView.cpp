@@ -17,6 +17,13 @@ IWebViewImpl* IWebView::Impl() {
 
 const IWebViewImpl* IWebView::Impl() const { return impl.get(); }
 
+void IWebView::UseWebViewImpl(std::unique_ptr<IWebViewImpl> webView) {
+  if (impl) impl->CloseWebView();
+  impl = std::move(webView);
+  // The profile's side is never made once one was handed in, even when it was null.
+  implCreated = true;
+}
+
 void* IWebView::OpenWebView(void* parent, float x, float y, float width, float height, float scale) {
   IWebViewImpl* p = Impl();
   return p ? p->OpenWebView(parent, x, y, width, height, scale) : nullptr;

@@ -39,6 +39,11 @@ class IWebView {
   IWebView(const IWebView&) = delete;
   IWebView& operator=(const IWebView&) = delete;
 
+  // Uses `webView` as the platform side from now on instead of the profile's own
+  // (CreateWebViewImpl): what a host that provides its own web view, or a test that records the
+  // scripts, hands in. A web view the previous side had open is closed first. On the UI thread.
+  void UseWebViewImpl(std::unique_ptr<IWebViewImpl> webView);
+
   void* OpenWebView(void* parent, float x, float y, float width, float height, float scale = 1.0f);
   void CloseWebView();
   bool HasWebView() const;

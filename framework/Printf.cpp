@@ -34,4 +34,12 @@ void AppendPrintf(std::string& out, const char* format, ...) {
   va_end(args);
 }
 
+void PrintToStdout(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
 }  // namespace iplug

@@ -216,9 +216,14 @@ void WebViewEditorDelegate::PageContentLoaded() {
 }
 
 void WebViewEditorDelegate::StartEditorPage() {
-  if (editorScale > 1.0f) {
-    editorWidth = static_cast<int>(editorWidth / editorScale);
-    editorHeight = static_cast<int>(editorHeight / editorScale);
+  // Above scale 1 the stored size is kept divided by the scale. Each attach opens a new web view
+  // and comes here again, so the division is made once per scale: dividing at every opening would
+  // shrink the editor each time it is opened.
+  const float scale = editorScale > 1.0f ? editorScale : 1.0f;
+  if (scale != sizeScale) {
+    editorWidth = static_cast<int>(static_cast<float>(editorWidth) * sizeScale / scale);
+    editorHeight = static_cast<int>(static_cast<float>(editorHeight) * sizeScale / scale);
+    sizeScale = scale;
   }
   if (pageLoader) pageLoader();
 }

@@ -93,6 +93,8 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
   int editorWidth;
   int editorHeight;
   float editorScale = 1.0f;
+  // The scale the stored size has been divided by (1 until a page starts at a larger scale).
+  float sizeScale = 1.0f;
 };
 
 // Standard base64 (A-Z a-z 0-9 + /, "=" fill) of `size` bytes.

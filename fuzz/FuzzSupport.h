@@ -1,15 +1,17 @@
 #pragma once
-// What both fuzz targets share: one plug-in per process (creating one starts its timer thread), and
+// What the fuzz targets share: one plug-in per process (creating one starts its timer thread), and
 // the check that no input can leave a parameter outside its range.
 
 #include <cstdlib>
 
+#include "FuzzHome.h"
 #include "core/VorlakK52.h"
 
 namespace fuzzsupport {
 
 inline VorlakK52& Plugin() {
-  static VorlakK52* plugin = new VorlakK52(iplug::InstanceInfo{});
+  // The plug-in reads its preferences when it is made: from the fuzz home, never the real one.
+  static VorlakK52* plugin = (Home(), new VorlakK52(iplug::InstanceInfo{}));
   return *plugin;
 }
 

@@ -222,8 +222,13 @@ tresult IPlugVST3::getControllerState(IBStream* state) {
 
 void IPlugVST3::SyncHostParameter(uint32 id, double normalised) {
   // The plug-in's parameters are their own host-side objects: the restore has already stored
-  // their values. Only the framework bypass keeps a separate host-side value.
-  if (id == kBypassParamId) SetBypassParamNormalized(normalised);
+  // their values. Only the framework bypass keeps a separate host-side value, and the processing
+  // follows the restored word at once: a host need not send the parameter again for the state it
+  // has just restored to sound, nor to be saved again as it was.
+  if (id == kBypassParamId) {
+    SetBypassParamNormalized(normalised);
+    processingBypassed.store(IsFrameworkBypassOn(BypassParamNormalized()), std::memory_order_release);
+  }
 }
 
 int32 IPlugVST3::getParameterCount() { return NParams() + 1; }

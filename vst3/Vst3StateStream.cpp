@@ -26,7 +26,8 @@ int64 CopyStream(IBStream& stream, HostKind hostKind, StateBuffer& out) {
   if (stream.tell(&begin) != kResultOk || begin < 0) begin = -1;
 
   const bool keepFailedReads = hostKind == vst3state::kHostKeepsFailedReads;
-  uint8_t block[vst3state::kReadBlockSize];
+  // Zeroed, so that a stream that claims more than it delivered hands over zeros, not leftovers.
+  uint8_t block[vst3state::kReadBlockSize] = {};
   while (out.Size() < vst3state::kMaxCopiedBytes) {
     int32 count = 0;
     const tresult result = stream.read(block, vst3state::kReadBlockSize, &count);
@@ -49,7 +50,12 @@ bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   if (begin > INT64_MAX - statePos) return false;
   stream.seek(begin + statePos, kIBSeekSet, nullptr);
   word = 0;
-  return stream.read(&word, 4, nullptr) == kResultOk;
+  // A state written without its word (a read that succeeds and delivers nothing) counts as bypass
+  // off; a word cut short is a damaged state.
+  int32 delivered = 0;
+  if (stream.read(&word, 4, &delivered) != kResultOk) return false;
+  if (delivered > 0 && delivered < 4) return false;
+  return true;
 }
 
 }  // namespace

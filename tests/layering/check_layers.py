@@ -38,6 +38,12 @@ PLATFORM_BUILT_ON = {
     "platform/webview2": {"platform/webengine", "platform/loop"},
 }
 
+# Each profile reaches only its own platform's stand-ins, never the other profile's.
+PROFILE_REFUSED = {
+    "win": {"platform/foundation"},
+    "mac": {"platform/win32", "platform/webview2"},
+}
+
 # The product is compiled once per format: only these files know which format they are built for.
 FORMAT_FILES = {
     "core/FormatBase.h": {"vst3", "aax"},
@@ -62,6 +68,8 @@ def allowed(source: str, target: str) -> bool:
         if source == prefix or source.startswith(prefix + "/"):
             if target_layer in extra:
                 return True
+    if target_layer in PROFILE_REFUSED.get(source_layer, set()):
+        return False
     rules = ALLOWED.get(source_layer)
     if rules is None:
         return True  # tools, hosts, tests, benchmarks, fuzz targets: outside the layers
@@ -103,6 +111,16 @@ CASES = [
     ("platform/loop/WinLoop.h", "platform/webview2/WebView2.h", False),
     ("win/WebViewImpl.cpp", "platform/webview2/WebView2.h", True),
     ("vst3/IPlugVST3View.cpp", "platform/webview2/WebView2.h", False),
+    ("win/SettingsFolder.cpp", "platform/win32/Shell.h", True),
+    ("win/SettingsFolder.cpp", "platform/foundation/Foundation.h", False),
+    ("mac/SettingsFolder.cpp", "platform/foundation/Foundation.h", True),
+    ("mac/SettingsFolder.cpp", "platform/win32/Files.h", False),
+    ("platform/win32/src/Files.cpp", "platform/win32/Strings.h", True),
+    ("platform/win32/src/Files.cpp", "platform/foundation/Foundation.h", False),
+    ("platform/foundation/src/Foundation.cpp", "framework/Files.h", False),
+    ("framework/PresetFile.cpp", "platform/win32/Files.h", False),
+    ("state/Settings.cpp", "platform/foundation/Foundation.h", False),
+    ("state/Settings.cpp", "win/Profile.h", False),
 ]
 
 

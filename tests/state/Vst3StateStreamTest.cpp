@@ -416,15 +416,15 @@ TEST(Vst3StateStream, SaveAndReloadThroughTheComponentAndControllerInterfaces) {
   EXPECT_EQ(resaved.Content(), project.Content().substr(header.size(), static_cast<size_t>(componentEnd) - header.size()));
 }
 
-TEST(Vst3StateStream, ARestoredBypassWordSetsTheHostSideBypassOnly) {
+TEST(Vst3StateStream, ARestoredBypassWordSetsTheHostSideBypassAndTheProcessing) {
   auto source = MakeVorlak();
   const std::string state = StreamStateOf(*source, true);
   auto plugin = MakeVorlak();
   MemoryStream s(state);
   EXPECT_EQ(static_cast<Vst::IComponent*>(plugin.get())->setState(&s), kResultOk);
   EXPECT_EQ(static_cast<Vst::IEditController*>(plugin.get())->getParamNormalized(kBypassId), 1.0);
-  // Processing follows only when the host sends the parameter in a processing call.
-  EXPECT_FALSE(plugin->ProcessingBypassed());
+  // Processing follows at once: the restored state sounds, and is saved again, as it was saved.
+  EXPECT_TRUE(plugin->ProcessingBypassed());
 }
 
 }  // namespace

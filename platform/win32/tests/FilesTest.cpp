@@ -1,0 +1,159 @@
+// The wide-character file calls on this machine's file system: separators, refused names, folder
+// status and creation, listing, replacing and deleting.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Files.h"
+#include "platform/win32/Strings.h"
+
+using namespace win32;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
+  out.pop_back();
+  return out;
+}
+
+std::string Narrow(const WCHAR* wide) {
+  char out[4 * MAX_PATH];
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
+  return out;
+}
+
+class Win32Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vorlak-win32-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // The root in Windows form: backslashes.
+  std::u16string WinPath(const std::string& relative) {
+    std::string path = root + "\\" + relative;
+    return Wide(path);
+  }
+
+  std::string root;
+};
+
+TEST_F(Win32Files, OpenByWidePathWithEitherSeparator) {
+  std::FILE* f = _wfopen(WinPath("a.txt").c_str(), u"wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("hello", f);
+  std::fclose(f);
+  f = _wfopen(Wide(root + "/a.txt").c_str(), u"rb");
+  ASSERT_NE(f, nullptr);
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, f), 5u);
+  std::fclose(f);
+  EXPECT_STREQ(text, "hello");
+
+  errno = 0;
+  EXPECT_EQ(_wfopen(WinPath("missing\\a.txt").c_str(), u"wb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(Win32Files, ExclusiveCreationRefusesAnExistingFile) {
+  std::FILE* f = _wfopen(WinPath("x.tmp").c_str(), u"wbx");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  errno = 0;
+  EXPECT_EQ(_wfopen(WinPath("x.tmp").c_str(), u"wbx"), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+}
+
+TEST_F(Win32Files, NamesWindowsRefusesAreRefused) {
+  for (const char* name : {"a:b.fxp", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "tab\there", "nl\nhere", "\x01"}) {
+    errno = 0;
+    EXPECT_EQ(_wfopen(WinPath(name).c_str(), u"wb"), nullptr) << name;
+    EXPECT_EQ(errno, EINVAL) << name;
+    EXPECT_EQ(GetFileAttributesW(WinPath(name).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    EXPECT_FALSE(CreateDirectoryW(WinPath(name).c_str(), nullptr));
+  }
+  EXPECT_TRUE(fs::is_empty(root)) << "nothing was made";
+  EXPECT_EQ(_wfopen(u"", u"wb"), nullptr);
+  EXPECT_EQ(_wfopen(nullptr, u"wb"), nullptr);
+}
+
+TEST_F(Win32Files, FolderStatusAndCreation) {
+  EXPECT_EQ(GetFileAttributesW(WinPath("VorlakK52").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(CreateDirectoryW(WinPath("VorlakK52").c_str(), nullptr));
+  EXPECT_EQ(GetFileAttributesW(WinPath("VorlakK52").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(CreateDirectoryW(WinPath("VorlakK52").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryW(WinPath("no\\such").c_str(), nullptr)) << "one level only";
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  std::FILE* f = _wfopen(WinPath("plain").c_str(), u"wb");
+  std::fclose(f);
+  EXPECT_EQ(GetFileAttributesW(WinPath("plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32Files, ListingGivesEveryEntryInUtf16) {
+  for (const char* name : {"b.fxp", "a.fxp", "\xC3\x85ngstr\xC3\xB6m.fxp"}) std::fclose(std::fopen((root + "/" + name).c_str(), "wb"));
+  fs::create_directory(root + "/Old.fxp");
+  // A name that is not UTF-8 on this machine's file system comes out with the replacement character.
+  std::fclose(std::fopen((root + "/bad\xE9.fxp").c_str(), "wb"));
+
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(WinPath("*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names;
+  do {
+    names.push_back(Narrow(data.cFileName));
+  } while (FindNextFileW(find, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(find));
+
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected = {".", "..", "Old.fxp", "a.fxp", "b.fxp", "bad\xEF\xBF\xBD.fxp",
+                                             "\xC3\x85ngstr\xC3\xB6m.fxp"};
+  EXPECT_EQ(names, expected);
+
+  EXPECT_EQ(FindFirstFileW(WinPath("missing\\*").c_str(), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(FindFirstFileW(WinPath("*.fxp").c_str(), &data), INVALID_HANDLE_VALUE) << "only a whole folder";
+}
+
+TEST_F(Win32Files, MoveReplacesOnlyWhenAsked) {
+  for (const char* name : {"new", "old"}) {
+    std::FILE* f = std::fopen((root + "/" + name).c_str(), "wb");
+    std::fputs(name, f);
+    std::fclose(f);
+  }
+  EXPECT_FALSE(MoveFileExW(WinPath("new").c_str(), WinPath("old").c_str(), 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(MoveFileExW(WinPath("new").c_str(), WinPath("old").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(fs::exists(root + "/new"));
+  std::FILE* f = std::fopen((root + "/old").c_str(), "rb");
+  char text[8] = {};
+  std::fread(text, 1, sizeof text, f);
+  std::fclose(f);
+  EXPECT_STREQ(text, "new");
+
+  EXPECT_TRUE(DeleteFileW(WinPath("old").c_str()));
+  EXPECT_FALSE(DeleteFileW(WinPath("old").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  fs::create_directory(root + "/dir");
+  EXPECT_FALSE(DeleteFileW(WinPath("dir").c_str())) << "folders are not files";
+}
+
+}  // namespace

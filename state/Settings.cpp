@@ -1,0 +1,157 @@
+#include "state/Settings.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "framework/Files.h"
+
+namespace vorlak {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr char kPreferencesFile[] = "preferences.json";
+constexpr std::string_view kPresetSuffix = ".fxp";
+
+bool ValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    int follow = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      follow = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      follow = 2;
+      if (b0 == 0xE0) low = 0xA0;
+      if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      follow = 3;
+      if (b0 == 0xF0) low = 0x90;
+      if (b0 == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    for (int k = 1; k <= follow; ++k) {
+      if (i + k >= text.size()) return false;
+      const auto b = static_cast<unsigned char>(text[i + k]);
+      if (b < low || b > high) return false;
+      low = 0x80;
+      high = 0xBF;
+    }
+    i += static_cast<size_t>(follow) + 1;
+  }
+  return true;
+}
+
+// The whole content of a file of at most `limit` bytes; false when it cannot be read or is larger.
+bool ReadSmallFile(const std::string& path, size_t limit, std::string& out) {
+  std::FILE* file = iplug::OpenFileUtf8(path.c_str(), "rb");
+  if (!file) return false;
+  out.clear();
+  char block[4096];
+  bool fits = true;
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    if (out.size() + got > limit) {
+      fits = false;
+      break;
+    }
+    out.append(block, got);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return fits && !failed;
+}
+
+}  // namespace
+
+std::string SettingsFolder(const char* pluginName) {
+  std::string folder;
+  iplug::SettingsFolderPath(folder, pluginName);
+  return folder;
+}
+
+void EnsureFolderExists(const std::string& folder) {
+  if (folder.empty() || iplug::PathExists(folder.c_str())) return;
+  iplug::CreateFolder(folder.c_str());
+}
+
+int ReadPreferencesText(std::string_view text) {
+  const json root = json::parse(text.begin(), text.end(), nullptr, false, false);
+  if (root.is_discarded() || !root.is_object()) return 0;
+  const auto dark = root.find("dark");
+  if (dark == root.end()) return 0;
+  if (dark->is_boolean()) return dark->get<bool>() ? 1 : 0;
+  if (dark->is_number_unsigned()) {
+    const auto v = dark->get<uint64_t>();
+    return v <= static_cast<uint64_t>(INT_MAX) ? static_cast<int>(v) : 0;
+  }
+  if (dark->is_number_integer()) {
+    const auto v = dark->get<int64_t>();
+    return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
+  }
+  if (dark->is_number_float()) {
+    const double v = std::trunc(dark->get<double>());
+    return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
+  }
+  return 0;
+}
+
+std::string PreferencesText(int uiMode) { return json{{"dark", uiMode}}.dump(); }
+
+int LoadPreferences(const char* pluginName) {
+  const std::string folder = SettingsFolder(pluginName);
+  if (folder.empty()) return 0;
+  EnsureFolderExists(folder);
+  std::string text;
+  if (!ReadSmallFile(folder + "/" + kPreferencesFile, kMaxPreferencesBytes, text)) return 0;
+  return ReadPreferencesText(text);
+}
+
+bool WritePreferences(const char* pluginName, int uiMode) {
+  const std::string folder = SettingsFolder(pluginName);
+  if (folder.empty()) return false;
+  const std::string text = PreferencesText(uiMode);
+  const std::string path = folder + "/" + kPreferencesFile;
+  return iplug::WriteFileReplacing(path.c_str(), text.data(), text.size()) == iplug::FileWrite::Written;
+}
+
+bool PresetNameAccepted(std::string_view name) {
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
+  }
+  if (!ValidUtf8(name) || name.size() + kPresetSuffix.size() > 255) return false;
+  return iplug::PlatformAcceptsFileName(std::string(name) + std::string(kPresetSuffix));
+}
+
+std::string UserPresetPath(const char* pluginName, std::string_view name) {
+  if (!PresetNameAccepted(name)) return {};
+  const std::string folder = SettingsFolder(pluginName);
+  if (folder.empty()) return {};
+  return folder + "/" + std::string(name) + std::string(kPresetSuffix);
+}
+
+std::vector<std::string> ListUserPresets(const char* pluginName) {
+  std::vector<std::string> presets;
+  const std::string folder = SettingsFolder(pluginName);
+  if (folder.empty()) return presets;
+  EnsureFolderExists(folder);
+  std::vector<std::string> entries;
+  iplug::ListFolder(folder.c_str(), entries);
+  for (const std::string& entry : entries) {
+    if (entry.size() >= kPresetSuffix.size() && entry.compare(entry.size() - kPresetSuffix.size(), kPresetSuffix.size(), kPresetSuffix) == 0)
+      presets.push_back(entry.substr(0, entry.size() - kPresetSuffix.size()));
+  }
+  return presets;
+}
+
+}  // namespace vorlak

@@ -1,0 +1,137 @@
+// The editor-open sequence after a page load: descriptions, values, the plug-in information and the
+// user preset list, in that order; what the information carries on each deliverable.
+
+#include <string>
+#include <vector>
+
+#include "FilesTestSupport.h"
+#include "bridge/RecordingWebView.h"
+#include "editor/EditorSync.h"
+
+using namespace filestest;
+using bridgetest::DecodeBase64;
+using bridgetest::ParseCall;
+
+namespace {
+
+const char* const kFactoryNames =
+    R"(["Empty","Kick Drum Auto","Snare Drum Auto","Drums Room Auto","Drums Bus Auto","Bass Auto","Vocals Auto",)"
+    R"("Kick Drum","Snare Drum","Drums Room","Drums Bus","Bass","Vocals"])";
+
+std::string ExpectedInfo(int dark, const std::string& trackname, const std::string& factoryPresets = kFactoryNames) {
+  return std::string(R"({"buildDate":")") + (AaxFormat() ? "Jul 15 2024" : "Sep 19 2024") +
+         R"(","copyright":"Copyright (c) 2024 Vorlak. All rights reserved.","dark":)" + std::to_string(dark) +
+         R"(,"factoryPresets":)" + factoryPresets +
+         R"(,"height":600,"manufacturer":"Vorlak","name":"VorlakK52","trackname":")" + trackname +
+         R"(","version":")" + (AaxFormat() ? "1.0.0" : "1.1.0") + R"(","width":800})";
+}
+
+class EditorOpen : public SettingsHome {
+ protected:
+  // Loads the page into a recording web view and returns what the page received.
+  std::shared_ptr<bridgetest::WebViewLog> Open(VorlakK52& plugin) {
+    auto log = bridgetest::AttachRecordingEditor(plugin);
+    plugin.HandleNavigationCompleted(true);
+    return log;
+  }
+  // The payloads of the arbitrary messages with `tag`, decoded.
+  static std::vector<std::string> Messages(const bridgetest::WebViewLog& log, int tag) {
+    std::vector<std::string> texts;
+    for (const auto& call : bridgetest::CallsOf(log, "SAMFD"))
+      if (call.args[0] == std::to_string(tag)) texts.push_back(DecodeBase64(call.args[2]));
+    return texts;
+  }
+};
+
+TEST_F(EditorOpen, ANewInstanceWithoutPreferencesOrPresets) {
+  PluginPtr plugin = MakePlugin();
+  auto log = Open(*plugin);
+  ASSERT_EQ(log->scripts.size(), 20u + 20u + 2u);
+  for (int i = 0; i < 20; ++i) {
+    const auto description = ParseCall(log->scripts[static_cast<size_t>(i)]);
+    EXPECT_EQ(description.function, "SCMFD");
+    EXPECT_EQ(description.args[0], std::to_string(i));
+    EXPECT_EQ(description.args[1], "-1");
+    const auto value = ParseCall(log->scripts[static_cast<size_t>(20 + i)]);
+    EXPECT_EQ(value.function, "SPVFD");
+    EXPECT_EQ(value.args[0], std::to_string(i));
+  }
+  const auto info = ParseCall(log->scripts[40]);
+  const auto list = ParseCall(log->scripts[41]);
+  EXPECT_EQ(info.args[0], "-2");
+  EXPECT_EQ(list.args[0], "200");
+  const std::string infoText = DecodeBase64(info.args[2]);
+  EXPECT_EQ(infoText, ExpectedInfo(0, ""));
+  EXPECT_EQ(info.args[1], std::to_string(iplug::EncodeBase64(infoText.data(), infoText.size()).size() + 1));
+  EXPECT_EQ(DecodeBase64(list.args[2]), "[]");
+  EXPECT_EQ(infoText.rfind("{\"buildDate\":", 0), 0u);
+  EXPECT_EQ(infoText.substr(infoText.size() - 12), "\"width\":800}");
+}
+
+TEST_F(EditorOpen, TheModeTrackAndSlotNamesAsTheyAreAtTheLoad) {
+  fs::create_directories(Folder());
+  WriteFile(Folder() / "preferences.json", R"({"dark":2})");
+  PluginPtr plugin = MakePlugin();
+  plugin->SetTrackName("Gitarre \xC3\xBC \"links\"");
+  auto log = Open(*plugin);
+  EXPECT_EQ(Messages(*log, -2), std::vector<std::string>{ExpectedInfo(2, "Gitarre \xC3\xBC \\\"links\\\"")});
+
+  // A track name with a zero byte inside is taken up to it.
+  plugin->SetTrackName(std::string("Bus\0Hidden", 10));
+  log = Open(*plugin);
+  EXPECT_EQ(Messages(*log, -2), std::vector<std::string>{ExpectedInfo(2, "Bus")});
+}
+
+TEST_F(EditorOpen, SlotNamesThatAreNotUtf8AreStillSent) {
+  PluginPtr plugin = MakePlugin();
+  // A preset file whose program name field holds a lone 0xE9 renames the current slot.
+  const std::string saved = PresetPathText("named");
+  ASSERT_TRUE(plugin->SavePresetFile(saved.c_str()));
+  std::string file = ReadFile(Folder() / "named.fxp");
+  file.replace(28, 6, std::string("Caf\xE9\0\0", 6));
+  WriteFile(Folder() / "named.fxp", file);
+  ASSERT_TRUE(plugin->RecallPresetByName("Drums Room"));
+  ASSERT_TRUE(plugin->LoadPresetFile(saved.c_str()));
+
+  auto log = Open(*plugin);
+  std::string names = kFactoryNames;
+  names.replace(names.find("\"Drums Room\""), 12, "\"Caf\xEF\xBF\xBD\"");
+  EXPECT_EQ(Messages(*log, -2), std::vector<std::string>{ExpectedInfo(0, "", names)});
+  EXPECT_EQ(Messages(*log, 200).size(), 1u) << "the list follows";
+}
+
+TEST_F(EditorOpen, TheListIsTheFolderAtEachOpening) {
+  PluginPtr plugin = MakePlugin();
+  for (const char* name : {"b.fxp", "a.fxp", "c.FXP", "notes.txt"}) WriteFile(Folder() / name, "x");
+  auto log = Open(*plugin);
+  const auto lists = Messages(*log, 200);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_TRUE(lists[0] == R"(["b","a"])" || lists[0] == R"(["a","b"])") << lists[0];
+
+  plugin->DetachEditorView();
+  fs::remove(Folder() / "a.fxp");
+  WriteFile(Folder() / "d.fxp", "x");
+  log = Open(*plugin);
+  ASSERT_EQ(log->scripts.size(), 42u) << "the whole sequence again";
+  const auto again = Messages(*log, 200);
+  EXPECT_TRUE(again[0] == R"(["b","d"])" || again[0] == R"(["d","b"])") << again[0];
+}
+
+TEST_F(EditorOpen, NamesOnDiskThatAreNotUtf8) {
+  PluginPtr plugin = MakePlugin();
+  WriteFile(Folder() / "bad\xE9.fxp", "x");
+  auto log = Open(*plugin);
+  EXPECT_EQ(Messages(*log, 200), std::vector<std::string>{"[\"bad\xEF\xBF\xBD\"]"});
+}
+
+TEST(EditorTexts, ListsAndInformationAreCompactJson) {
+  EXPECT_EQ(vorlak::UserPresetListJson({}), "[]");
+  EXPECT_EQ(vorlak::UserPresetListJson({"a", "", "Caf\xC3\xA9", "q\"b\\s\n"}), "[\"a\",\"\",\"Caf\xC3\xA9\",\"q\\\"b\\\\s\\n\"]");
+  EXPECT_EQ(vorlak::UserPresetListJson({"\xFF\xFE", "ok\xC3"}), "[\"\xEF\xBF\xBD\xEF\xBF\xBD\",\"ok\xEF\xBF\xBD\"]");
+  const vorlak::EditorSettings::ProductInfo product{"N", "M", "1.2.3", "Jan 1 2000", "C", 10, 20};
+  EXPECT_EQ(vorlak::PluginInfoJson(product, -3, "T", {"x"}),
+            R"({"buildDate":"Jan 1 2000","copyright":"C","dark":-3,"factoryPresets":["x"],"height":20,)"
+            R"("manufacturer":"M","name":"N","trackname":"T","version":"1.2.3","width":10})");
+}
+
+}  // namespace

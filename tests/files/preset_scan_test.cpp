@@ -1,0 +1,84 @@
+// The scan of the settings folder for user presets: which entries count, in what order, and how
+// the folder is made again when it went missing.
+
+#include <string>
+#include <vector>
+
+#include "FilesTestSupport.h"
+#include "state/Settings.h"
+
+using namespace filestest;
+
+namespace {
+
+class PresetScan : public SettingsHome {
+ protected:
+  void Touch(const std::string& name) { WriteFile(Folder() / name, "x"); }
+  // The names the rule keeps, in the order this machine's file system lists the folder.
+  std::vector<std::string> ExpectedInListingOrder(const std::vector<std::string>& kept) {
+    std::vector<std::string> ordered;
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+      std::string name = entry.path().filename().string();
+      if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".fxp") == 0) name.resize(name.size() - 4);
+      else continue;
+      if (std::find(kept.begin(), kept.end(), name) != kept.end()) ordered.push_back(name);
+    }
+    return ordered;
+  }
+};
+
+TEST_F(PresetScan, OnlyLowerCaseFxpEndingsInListingOrder) {
+  PluginPtr plugin = MakePlugin();
+  for (const char* name : {"Kick.fxp", "a.b.fxp", "Kick.FXP", "Kick.Fxp", "Kick.fxp.bak", "fxp", ".fxp", "notes.txt",
+                           "preferences.json"})
+    Touch(name);
+  fs::create_directory(Folder() / "Old.fxp");
+  fs::create_directory(Folder() / "Sub");
+
+  plugin->ScanUserPresets();
+  std::vector<std::string> sorted = plugin->UserPresetNames();
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"", "Kick", "Old", "a.b"}));
+  EXPECT_EQ(plugin->UserPresetNames(), ExpectedInListingOrder({"", "Kick", "Old", "a.b"}))
+      << "the file system's order, unsorted";
+}
+
+TEST_F(PresetScan, EachScanStartsAfresh) {
+  PluginPtr plugin = MakePlugin();
+  Touch("One.fxp");
+  Touch("Two.fxp");
+  plugin->ScanUserPresets();
+  EXPECT_EQ(plugin->UserPresetNames().size(), 2u);
+  fs::remove(Folder() / "One.fxp");
+  plugin->ScanUserPresets();
+  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Two"});
+
+  fs::remove_all(Folder());
+  plugin->ScanUserPresets();
+  EXPECT_TRUE(plugin->UserPresetNames().empty());
+  EXPECT_TRUE(fs::is_directory(Folder())) << "a scan makes the folder again";
+}
+
+TEST_F(PresetScan, NonAsciiNamesComeBackAsTheyWereWritten) {
+  PluginPtr plugin = MakePlugin();
+  const std::string names[] = {"Caf\xC3\xA9", "\xE2\x82\xAC uro", "\xF0\x9F\x8E\xB5 Song"};
+  for (const std::string& name : names) Touch(name + ".fxp");
+  plugin->ScanUserPresets();
+  std::vector<std::string> found = plugin->UserPresetNames();
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> expected(std::begin(names), std::end(names));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+}
+
+TEST_F(PresetScan, ANameThatIsNotUtf8) {
+  PluginPtr plugin = MakePlugin();
+  Touch("bad\xE9.fxp");
+  plugin->ScanUserPresets();
+  // Windows holds names in UTF-16 and gives them back in valid UTF-8; macOS gives the bytes as the
+  // file system has them.
+  EXPECT_EQ(plugin->UserPresetNames(),
+            std::vector<std::string>{WindowsProfile() ? std::string("bad\xEF\xBF\xBD") : std::string("bad\xE9")});
+}
+
+}  // namespace

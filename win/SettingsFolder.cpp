@@ -1,0 +1,125 @@
+// The Windows profile's file system: the settings folder in the user's local application-data
+// folder, and every file call by UTF-8 path through UTF-16 and the wide-character calls.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "framework/Files.h"
+#include "platform/win32/Files.h"
+#include "platform/win32/Shell.h"
+#include "platform/win32/Strings.h"
+
+namespace {
+
+using namespace win32;
+
+// UTF-8 to UTF-16 by the platform's conversion without flags; false when it fails.
+bool ToWide(const char* utf8, std::u16string& wide) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  if (n <= 0) return false;
+  wide.assign(static_cast<size_t>(n), u'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n) != n) return false;
+  wide.pop_back();
+  return true;
+}
+
+bool ToUtf8(const WCHAR* wide, std::string& utf8) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  utf8.assign(static_cast<size_t>(n), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr) != n) return false;
+  utf8.pop_back();
+  return true;
+}
+
+// Names Windows keeps for its devices, whatever extension follows them: a file of such a name is
+// the device, wherever the folder.
+bool IsDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
+    return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '0' && base[3] <= '9';
+}
+
+}  // namespace
+
+namespace iplug {
+
+std::FILE* OpenFileUtf8(const char* path, const char* mode) {
+  std::u16string widePath, wideMode;
+  if (!path || !mode || !ToWide(path, widePath) || !ToWide(mode, wideMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return _wfopen(widePath.c_str(), wideMode.c_str());
+}
+
+bool PathExists(const char* path) {
+  std::u16string wide;
+  return path && ToWide(path, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool CreateFolder(const char* path) {
+  std::u16string wide;
+  return path && ToWide(path, wide) && CreateDirectoryW(wide.c_str(), nullptr);
+}
+
+bool ListFolder(const char* path, std::vector<std::string>& names) {
+  names.clear();
+  std::u16string pattern;
+  if (!path || !ToWide(path, pattern)) return false;
+  pattern += u"\\*";
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    std::string name;
+    // An entry whose name cannot be had in UTF-8 is passed over.
+    if (ToUtf8(entry.cFileName, name)) names.push_back(std::move(name));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return true;
+}
+
+bool ReplaceFile(const char* from, const char* to) {
+  std::u16string wideFrom, wideTo;
+  return from && to && ToWide(from, wideFrom) && ToWide(to, wideTo) &&
+         MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool RemoveFile(const char* path) {
+  std::u16string wide;
+  return path && ToWide(path, wide) && DeleteFileW(wide.c_str());
+}
+
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool PlatformAcceptsFileName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*/\\", c)) return false;
+  std::u16string wide;
+  if (!ToWide(std::string(name).c_str(), wide) || wide.size() > 255) return false;
+  return !IsDeviceName(name);
+}
+
+bool SettingsFolderPath(std::string& out, const char* pluginName) {
+  out.clear();
+  WCHAR folder[MAX_PATH] = {};
+  // When the shell knows no such folder there is no settings folder: never one beside the process.
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, folder) != S_OK || !ToUtf8(folder, out) ||
+      out.empty()) {
+    out.clear();
+    return false;
+  }
+  // "\name", at most 256 characters of it.
+  std::string tail = std::string("\\") + (pluginName ? pluginName : "");
+  if (tail.size() > 256) tail.resize(256);
+  out += tail;
+  return true;
+}
+
+}  // namespace iplug
