@@ -32,6 +32,18 @@ bool Normalised(double v, double& out) {
 // processing follows it.
 double BypassStep(double normalised) { return IsFrameworkBypassOn(normalised) ? 1.0 : 0.0; }
 
+// Counts a restore the host makes itself for as long as it runs.
+class HostRestoreScope {
+ public:
+  explicit HostRestoreScope(int& depth) : depth(depth) { ++depth; }
+  ~HostRestoreScope() { --depth; }
+  HostRestoreScope(const HostRestoreScope&) = delete;
+  HostRestoreScope& operator=(const HostRestoreScope&) = delete;
+
+ private:
+  int& depth;
+};
+
 // The host's name goes into a 128-byte UTF-8 buffer; never cut a character in half.
 std::string HostNameFromUtf16(const TChar* name) {
   std::string text = Text::Utf16ToUtf8(name, 128);
@@ -170,6 +182,7 @@ tresult IPlugVST3::setActive(TBool state) {
 
 tresult IPlugVST3::setState(IBStream* state) {
   UiThreadScope ui(UiMutex());
+  HostRestoreScope restoring(hostRestores);
   return SetStateFromStream(*this, state, [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
 }
 
@@ -206,6 +219,7 @@ tresult IPlugVST3::getMeterValues(double* inputDb, double* outputDb, double* gai
 
 tresult IPlugVST3::setComponentState(IBStream* state) {
   UiThreadScope ui(UiMutex());
+  HostRestoreScope restoring(hostRestores);
   return SetComponentStateFromStream(*this, state,
                                      [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
 }
@@ -374,6 +388,14 @@ void IPlugVST3::EditorResizedByHost(int width, int height) {
   resizingFromHost = true;
   ResizeFromPage(width, height);
   resizingFromHost = false;
+}
+
+void IPlugVST3::NotifyAllParamsChanged(ParamChangeSource source) {
+  IPlugAPIBase::NotifyAllParamsChanged(source);
+  if (source != ParamChangeSource::Recall) return;
+  UiThreadScope ui(UiMutex());
+  // Values the plug-in recalled by itself: the host's copies are stale until it reads them again.
+  if (hostRestores == 0 && componentHandler) componentHandler->restartComponent(kParamValuesChanged);
 }
 
 bool IPlugVST3::EditorResizeFromUI(int width, int height) {

@@ -133,6 +133,9 @@ class IPlugVST3 : public IPlugAPIBase,
   bool EmitAudioThreadParamChange(int index, double normalised) override;
   // The page asked for another size: the host is asked to resize the attached view.
   bool EditorResizeFromUI(int width, int height) override;
+  // After a restore the host did not make itself (a preset recalled or loaded from the editor), the
+  // host is told that every value may have changed, so that it reads them again.
+  void NotifyAllParamsChanged(ParamChangeSource source) override;
 
  private:
   bool IsPluginParamId(Steinberg::Vst::ParamID id) const { return id < static_cast<Steinberg::Vst::ParamID>(NParams()); }
@@ -156,6 +159,8 @@ class IPlugVST3 : public IPlugAPIBase,
   IPlugVST3View* attachedView = nullptr;
   // Set while the host's own resize is passed on, so that it is not asked back.
   bool resizingFromHost = false;
+  // Above 0 while the host restores a state itself (it knows the values then).
+  int hostRestores = 0;
   // The channel configurations the plug-in accepts, parsed once from the configuration.
   std::vector<ChannelIO> channelConfigs;
 

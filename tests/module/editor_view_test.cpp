@@ -22,6 +22,7 @@
 #include "platform/vst3/Strings.h"
 #include "platform/webview2/StandIn.h"
 #include "platform/webview2/testing/RecordingWebViews.h"
+#include "support/MemoryStream.h"
 #include "support/Vst3Fakes.h"
 
 namespace {
@@ -32,6 +33,7 @@ using vorlak::host::ComPtr;
 using vorlak::host::Instance;
 using vorlak::host::PlugFrame;
 using vorlak::moduletest::ModuleUnderTest;
+using vorlak::test::MemoryStream;
 using vorlak::test::RecordingComponentHandler;
 using vorlak::test::TestHostApplication;
 
@@ -283,6 +285,87 @@ TEST_P(EditorViewTest, AViewReleasedWhileAttachedClosesTheEditor) {
   again.Reset();
   Drain();
   EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+}
+
+std::vector<RecordingComponentHandler::Record> Restarts(const RecordingComponentHandler& handler) {
+  std::vector<RecordingComponentHandler::Record> restarts;
+  for (const auto& r : handler.Records())
+    if (r.call == RecordingComponentHandler::Call::RestartComponent) restarts.push_back(r);
+  return restarts;
+}
+
+// A preset chosen on the page changes values the host did not set: the host is told, once per recall
+// and on the UI thread, to read every value again. A name that no preset carries recalls nothing.
+TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain) {
+  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
+  auto view = CreateView();
+  ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+  auto& engine = engines.Latest();
+  const struct {
+    const char* name;
+    const char* base64;
+    std::size_t restarts;
+  } cases[] = {
+      {"Kick Drum", "S2ljayBEcnVt", 1},
+      {"Empty", "RW1wdHk=", 1},
+      {"empty (no such preset)", "ZW1wdHk=", 0},
+      {"a name no preset carries", "Tm9uZQ==", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    instance->Controller()->setParamNormalized(0, 0.25);
+    handler.Clear();
+    engine.SimulatePost(std::string(R"({"msg":"SAMFUI","msgTag":100,"ctrlTag":-1,"data":")") + c.base64 + "\"}");
+    // A value from the page after the command: once its edit has arrived, the command has run.
+    engine.SimulatePost(R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})");
+    ASSERT_TRUE(Pump([&] {
+      for (const auto& r : handler.Records())
+        if (r.call == RecordingComponentHandler::Call::EndEdit && r.id == 3) return true;
+      return false;
+    }));
+    const auto restarts = Restarts(handler);
+    ASSERT_EQ(restarts.size(), c.restarts);
+    for (const auto& r : restarts) {
+      EXPECT_EQ(r.flags, Vst::kParamValuesChanged);
+      EXPECT_EQ(r.thread, std::this_thread::get_id());
+    }
+    // The host reads the recalled values; without a recall the host's own value stays.
+    const double input = instance->Controller()->getParamNormalized(0);
+    if (c.restarts) {
+      EXPECT_NE(input, 0.25);
+    } else {
+      EXPECT_DOUBLE_EQ(input, 0.25);
+    }
+  }
+  view->removed();
+}
+
+// A state the host restores itself holds values the host already knows: no restart, editor open or not.
+TEST_P(EditorViewTest, TheHostsOwnRestoreAsksNoRestart) {
+  auto view = CreateView();
+  for (bool attached : {false, true}) {
+    SCOPED_TRACE(attached ? "editor open" : "editor closed");
+    if (attached) {
+      ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+      if (Windows()) {
+        ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+      }
+    }
+    instance->Controller()->setParamNormalized(0, 0.25);
+    MemoryStream saved;
+    ASSERT_EQ(instance->Component()->getState(&saved), kResultOk);
+    instance->Controller()->setParamNormalized(0, 0.75);
+    handler.Clear();
+    MemoryStream forComponent(saved.Content());
+    MemoryStream forController(saved.Content());
+    ASSERT_EQ(instance->Component()->setState(&forComponent), kResultOk);
+    ASSERT_EQ(instance->Controller()->setComponentState(&forController), kResultOk);
+    Drain();
+    EXPECT_DOUBLE_EQ(instance->Controller()->getParamNormalized(0), 0.25);
+    EXPECT_TRUE(Restarts(handler).empty());
+  }
+  EXPECT_EQ(view->removed(), kResultOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothProfiles, EditorViewTest, ::testing::ValuesIn(vorlak::moduletest::Modules()),
