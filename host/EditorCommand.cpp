@@ -403,8 +403,16 @@ class EditorRun {
 
   json HandlerCalls() {
     json calls = json::array();
-    for (const auto& r : session.Handler().Records())
-      calls.push_back({{"call", CallName(r.call)}, {"id", r.id}, {"value", r.value}, {"uiThread", r.thread == uiThread}});
+    for (const auto& r : session.Handler().Records()) {
+      json call{{"call", CallName(r.call)}, {"uiThread", r.thread == uiThread}};
+      if (r.call == ComponentHandler::Call::RestartComponent) {
+        call["flags"] = r.id;
+      } else {
+        call["id"] = r.id;
+        call["value"] = r.value;
+      }
+      calls.push_back(std::move(call));
+    }
     return calls;
   }
 

@@ -395,7 +395,21 @@ void IPlugVST3::NotifyAllParamsChanged(ParamChangeSource source) {
   if (source != ParamChangeSource::Recall) return;
   UiThreadScope ui(UiMutex());
   // Values the plug-in recalled by itself: the host's copies are stale until it reads them again.
-  if (hostRestores == 0 && componentHandler) componentHandler->restartComponent(kParamValuesChanged);
+  if (hostRestores > 0) return;
+  if (pageMessages > 0) {
+    recalledDuringPageMessage = true;
+  } else if (componentHandler) {
+    componentHandler->restartComponent(kParamValuesChanged);
+  }
+}
+
+void IPlugVST3::MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) {
+  UiThreadScope ui(UiMutex());
+  if (pageMessages++ == 0) recalledDuringPageMessage = false;
+  IPlugAPIBase::MessageFromPage(msgTag, ctrlTag, dataSize, data);
+  if (--pageMessages > 0 || !recalledDuringPageMessage) return;
+  recalledDuringPageMessage = false;
+  if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
 }
 
 bool IPlugVST3::EditorResizeFromUI(int width, int height) {

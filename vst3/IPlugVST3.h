@@ -136,6 +136,9 @@ class IPlugVST3 : public IPlugAPIBase,
   // After a restore the host did not make itself (a preset recalled or loaded from the editor), the
   // host is told that every value may have changed, so that it reads them again.
   void NotifyAllParamsChanged(ParamChangeSource source) override;
+  // A page message runs as one: however many recalls a command makes (a preset file is read, then
+  // its slot recalled), the host is told once, when the command is done.
+  void MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
 
  private:
   bool IsPluginParamId(Steinberg::Vst::ParamID id) const { return id < static_cast<Steinberg::Vst::ParamID>(NParams()); }
@@ -161,6 +164,9 @@ class IPlugVST3 : public IPlugAPIBase,
   bool resizingFromHost = false;
   // Above 0 while the host restores a state itself (it knows the values then).
   int hostRestores = 0;
+  // Above 0 while a page message is handled; set when values were recalled during it.
+  int pageMessages = 0;
+  bool recalledDuringPageMessage = false;
   // The channel configurations the plug-in accepts, parsed once from the configuration.
   std::vector<ChannelIO> channelConfigs;
 

@@ -7,11 +7,15 @@
 
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import {
   AUDIO, EditorHost, artifactsDir, filesIn, freshHome, modulesUnderTest, removeHome, waitFor,
 } from './support/editor-host.mjs';
 
-const PARAM = { input: 0, output: 1, ratio: 2, inputTrim: 11, outputTrim: 12, autoGain: 15 };
+const PARAM = { input: 0, output: 1, ratio: 2, attack: 3, release: 4, inputTrim: 11, outputTrim: 12, autoGain: 15, dryWet: 19 };
+// The component handler's flag for "every value may have changed: read them again".
+const PARAM_VALUES_CHANGED = 4;
 const near = (a, b, eps) => Math.abs(a - b) <= eps;
 
 // Every call the plug-in made to the host's component handler, checked to have come on the UI thread.
@@ -31,11 +35,53 @@ function editsOf(calls, id) {
 }
 
 const pageValue = (editor, id) => editor.page.evaluate((i) => document.getElementById(i).value, id);
+const pageTheme = (editor) => editor.page.evaluate(() => document.documentElement.getAttribute('data-bs-theme'));
+
+// Types a number into a value box and waits until the plug-in holds it.
+async function typeValue(editor, box, id, value) {
+  const field = editor.page.locator(`#${box}`);
+  await field.click();
+  await field.fill(String(value));
+  await field.press('Enter');
+  await waitFor(async () => near((await editor.params())[id].plain, value, 1e-9), { message: `parameter ${id} at ${value}` });
+}
+
+// Chooses a preset in the LOAD dialog, as a user does: open it, pick the name from the list.
+async function choosePreset(editor, name) {
+  await openDialog(editor, '#loadPreset', 'loadPresetModal');
+  await editor.page.locator('#presets').selectOption({ label: name });
+  await editor.page.locator('#loadPresetModal').waitFor({ state: 'hidden' });
+}
+
+// Clicks what opens a dialog and waits until it has finished showing (a dialog still fading in
+// ignores being closed).
+async function openDialog(editor, opener, dialog) {
+  const shown = editor.page.evaluate((id) => new Promise((resolve) =>
+    document.getElementById(id).addEventListener('shown.bs.modal', () => resolve(), { once: true })), dialog);
+  await editor.page.locator(opener).click();
+  await shown;
+}
+
+// The calls since `from` (an earlier count), all on the UI thread: one restart with the values-changed
+// flag, last, once the recall is done. A recall is no gesture of the user: the only edits allowed are
+// those of the parameters that the plug-in's own rules move as a consequence (`moved`, e.g. "output"
+// set from "input" while makeup gain is on), each a whole gesture.
+function oneRecallSince(calls, from, moved = []) {
+  const since = callsOnUiThread(calls.slice(from));
+  const restarts = since.filter((c) => c.call === 'restartComponent');
+  assert.equal(restarts.length, 1, `one restart: ${JSON.stringify(since)}`);
+  assert.equal(since.at(-1), restarts[0], 'the restart comes last');
+  assert.equal(restarts[0].flags, PARAM_VALUES_CHANGED);
+  const edits = since.filter((c) => c.call !== 'restartComponent');
+  for (const e of edits) assert.ok(moved.includes(e.id), `an edit of parameter ${e.id} in a recall`);
+  for (const id of new Set(edits.map((e) => e.id))) editsOf(edits, id);
+}
 
 for (const target of modulesUnderTest()) {
   describe(`${target.profile} module`, { timeout: 180000 }, () => {
     let home;
     let editor;
+    let others = [];
 
     beforeEach(async (t) => {
       home = freshHome(`${target.profile}-${t.name}`);
@@ -47,6 +93,8 @@ for (const target of modulesUnderTest()) {
         await editor.close();
       }
       editor = undefined;
+      for (const other of others) await other.close();
+      others = [];
       removeHome(home);
     });
 
@@ -154,6 +202,125 @@ for (const target of modulesUnderTest()) {
       const outputs = await editor.outputs();
       assert.ok(outputs.points > 0, 'the trims travelled as output parameter changes');
       assert.ok(String(PARAM.inputTrim) in outputs.last || String(PARAM.outputTrim) in outputs.last);
+    });
+
+    test('a user preset saved from the page is a file in the settings folder, listed, and loads back', async () => {
+      editor = await EditorHost.open(target, { home });
+      await typeValue(editor, 'input-val', PARAM.input, -40);
+      await editor.page.locator('label[for="12"]').click();
+      await waitFor(async () => (await editor.params())[PARAM.ratio].text === '12', { message: 'ratio 12' });
+      const saved = await editor.params();
+
+      await openDialog(editor, '#savePreset', 'savePresetModal');
+      await editor.page.locator('#presetName').fill('My Comp');
+      await editor.page.locator('#savePresetModalOk').click();
+
+      const file = path.join(editor.settingsFolder(), 'My Comp.fxp');
+      await waitFor(() => filesIn(editor.settingsFolder()).includes('My Comp.fxp'), { message: 'My Comp.fxp' });
+      assert.deepEqual(filesIn(editor.settingsFolder()), ['My Comp.fxp'], 'the preset and nothing else');
+      assert.equal(readFileSync(file).subarray(0, 4).toString('latin1'), 'CcnK');
+      // The page lists it among the user presets, after the factory ones.
+      const users = await waitFor(async () => {
+        const names = await editor.page.evaluate(() =>
+          [...document.querySelectorAll('#presets option.user-preset')].map((o) => o.value));
+        return names.length > 0 && names;
+      }, { message: 'the user preset list on the page' });
+      assert.deepEqual(users, ['My Comp']);
+
+      // Other values, then the preset again: the saved values come back, for the host too.
+      await typeValue(editor, 'input-val', PARAM.input, -12);
+      const from = (await editor.handlerCalls()).length;
+      await choosePreset(editor, 'My Comp');
+      const back = await waitFor(async () => {
+        const p = await editor.params();
+        return near(p[PARAM.input].plain, -40, 1e-9) && p;
+      }, { message: '"input" back at -40 dB' });
+      for (const id of Object.keys(saved)) assert.ok(near(back[id].normalized, saved[id].normalized, 1e-9), `parameter ${id}`);
+      await waitFor(async () => (await pageValue(editor, 'input-val')) === '-40', { message: 'the page to show -40' });
+      oneRecallSince(await editor.handlerCalls(), from);
+      assert.deepEqual(filesIn(editor.settingsFolder()), ['My Comp.fxp'], 'loading writes nothing');
+    });
+
+    test('choosing the factory preset "Kick Drum" recalls its values; the host is told to read them', async () => {
+      editor = await EditorHost.open(target, { home });
+      const from = (await editor.handlerCalls()).length;
+      await choosePreset(editor, 'Kick Drum');
+      const p = await waitFor(async () => {
+        const v = await editor.params();
+        return near(v[PARAM.input].plain, -40.84, 0.06) && v;
+      }, { message: '"input" at the preset\'s -40.84 dB' });
+      assert.ok(near(p[PARAM.output].plain, -4.81, 0.06), `output ${p[PARAM.output].plain}`);
+      assert.equal(p[PARAM.ratio].text, '4');
+      assert.ok(near(p[PARAM.attack].plain, 1, 1e-6), `attack ${p[PARAM.attack].plain}`);
+      assert.ok(near(p[PARAM.dryWet].plain, 100, 1e-6));
+      await waitFor(async () => near(Number(await pageValue(editor, 'input-val')), -40.8, 0.051),
+        { message: 'the page to show the preset\'s input' });
+      // "Kick Drum" has makeup gain on: the rule sets "output" from "input", and the host hears it.
+      oneRecallSince(await editor.handlerCalls(), from, [PARAM.output]);
+      assert.deepEqual(filesIn(editor.settingsFolder()), [], 'a factory preset needs no file');
+    });
+
+    test('the UI mode chosen on the page is written to "preferences.json" and a new instance opens in it', async () => {
+      editor = await EditorHost.open(target, { home });
+      assert.equal((await editor.page.evaluate(() => document.plugInfo.dark)), 0, 'no preferences yet: Auto');
+      await openDialog(editor, 'img.plug-logo[data-bs-toggle="modal"]', 'aboutModal');
+      const mode = editor.page.locator('#dark');
+      assert.equal(await mode.inputValue(), '0');
+      await mode.selectOption('2');
+      const prefs = path.join(editor.settingsFolder(), 'preferences.json');
+      await waitFor(() => filesIn(editor.settingsFolder()).includes('preferences.json'), { message: 'preferences.json' });
+      await waitFor(() => readFileSync(prefs, 'utf8') === '{"dark":2}', { message: '{"dark":2} in preferences.json' });
+      assert.equal(await pageTheme(editor), 'dark');
+      assert.deepEqual(await editor.handlerCalls(), [], 'the UI mode is no parameter');
+
+      // Another instance, made now, reads it and opens dark.
+      const second = await EditorHost.open(target, { home });
+      others.push(second);
+      assert.equal(await second.page.evaluate(() => document.plugInfo.dark), 2);
+      assert.equal(await pageTheme(second), 'dark');
+
+      // Light in the first: the file follows; the second keeps the mode it was made with.
+      await mode.selectOption('1');
+      await waitFor(() => readFileSync(prefs, 'utf8') === '{"dark":1}', { message: '{"dark":1} in preferences.json' });
+      assert.equal(await pageTheme(editor), 'light');
+      assert.equal(await second.page.evaluate(() => document.plugInfo.dark), 2);
+      assert.equal(await pageTheme(second), 'dark');
+      assert.deepEqual(filesIn(editor.settingsFolder()), ['preferences.json']);
+    });
+
+    test('dragging the resize corner asks the host for the new size; the host\'s own resize is not asked back', async () => {
+      editor = await EditorHost.open(target, { home });
+      const start = await editor.frame();
+      assert.deepEqual(start.view, { width: 800, height: 600 });
+      const handle = await editor.page.locator('#resize-handle').boundingBox();
+      await editor.page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+      await editor.page.mouse.down();
+      await editor.page.mouse.move(600, 300, { steps: 8 });
+      await editor.page.mouse.up();
+
+      // The page keeps its start-up aspect ratio: 600 wide is 450 high.
+      const resized = await waitFor(async () => {
+        const f = await editor.frame();
+        return f.view.width === 600 && f.view.height === 450 && f;
+      }, { message: 'the view at 600 x 450' });
+      assert.deepEqual(resized.window, { width: 600, height: 450 });
+      const requests = resized.requests.slice(start.requests.length);
+      assert.ok(requests.length >= 1);
+      for (const r of requests) assert.ok(r.uiThread, 'resize requests come on the UI thread');
+      assert.deepEqual(requests.at(-1), { width: 600, height: 450, uiThread: true });
+      for (const r of requests) assert.ok(near(r.width / r.height, 4 / 3, 0.01), `${r.width} x ${r.height}`);
+      await waitFor(async () => (await editor.page.evaluate(() => [innerWidth, innerHeight])).join() === '600,450',
+        { message: 'the page at 600 x 450' });
+
+      // The host resizes: the page follows, and the plug-in asks nothing back.
+      assert.equal((await editor.command('resize 1000 750')).ok, true);
+      await waitFor(async () => (await editor.page.evaluate(() => [innerWidth, innerHeight])).join() === '1000,750',
+        { message: 'the page at 1000 x 750' });
+      const after = await editor.frame();
+      assert.deepEqual(after.view, { width: 1000, height: 750 });
+      assert.equal(after.requests.length, resized.requests.length, 'no request for the host\'s own size');
+      assert.deepEqual(await editor.handlerCalls(), [], 'a resize changes no parameter');
+      assert.deepEqual(filesIn(editor.settingsFolder()), []);
     });
   });
 }

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ModuleTestSupport.h"
 #include "editor/EditorPage.h"
@@ -294,29 +298,53 @@ std::vector<RecordingComponentHandler::Record> Restarts(const RecordingComponent
   return restarts;
 }
 
-// A preset chosen on the page changes values the host did not set: the host is told, once per recall
-// and on the UI thread, to read every value again. A name that no preset carries recalls nothing.
+// A preset chosen on the page changes values the host did not set: the host is told, once per page
+// command and on the UI thread, to read every value again (a user preset file is read and then its
+// slot recalled: still one). A name that no preset carries, or a save, recalls nothing.
 TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain) {
   if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
+  // A settings folder of this test's own for the user preset files.
+  char folder[] = "/tmp/vorlak-restart-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char* previous = std::getenv("LOCALAPPDATA");
+  const std::string restore = previous ? previous : "";
+  setenv("LOCALAPPDATA", folder, 1);
+  // The instance was made before: its settings folder is made here.
+  std::filesystem::create_directory(std::string(folder) + "/VorlakK52");
+
   auto view = CreateView();
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
   ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
   auto& engine = engines.Latest();
+  const auto command = [&](int tag, const char* base64) {
+    engine.SimulatePost(R"({"msg":"SAMFUI","msgTag":)" + std::to_string(tag) + R"(,"ctrlTag":-1,"data":")" + base64 +
+                        "\"}");
+  };
+  // "Mine" holds input at 0.5.
+  instance->Controller()->setParamNormalized(0, 0.5);
+  command(102, "TWluZQ==");
+  const std::string mine = std::string(folder) + "/VorlakK52/Mine.fxp";
+  ASSERT_TRUE(Pump([&] { return access(mine.c_str(), F_OK) == 0; }));
+
   const struct {
-    const char* name;
+    const char* what;
+    int tag;
     const char* base64;
     std::size_t restarts;
   } cases[] = {
-      {"Kick Drum", "S2ljayBEcnVt", 1},
-      {"Empty", "RW1wdHk=", 1},
-      {"empty (no such preset)", "ZW1wdHk=", 0},
-      {"a name no preset carries", "Tm9uZQ==", 0},
+      {"factory preset Kick Drum", 100, "S2ljayBEcnVt", 1},
+      {"the defaults (Empty)", 100, "RW1wdHk=", 1},
+      {"empty, which no preset is called", 100, "ZW1wdHk=", 0},
+      {"a name no preset carries", 100, "Tm9uZQ==", 0},
+      {"the user preset Mine", 101, "TWluZQ==", 1},
+      {"a user preset that does not exist", 101, "Tm9uZQ==", 0},
+      {"saving a user preset", 102, "T3RoZXI=", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     instance->Controller()->setParamNormalized(0, 0.25);
     handler.Clear();
-    engine.SimulatePost(std::string(R"({"msg":"SAMFUI","msgTag":100,"ctrlTag":-1,"data":")") + c.base64 + "\"}");
+    command(c.tag, c.base64);
     // A value from the page after the command: once its edit has arrived, the command has run.
     engine.SimulatePost(R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})");
     ASSERT_TRUE(Pump([&] {
@@ -339,6 +367,12 @@ TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain
     }
   }
   view->removed();
+  if (previous) {
+    setenv("LOCALAPPDATA", restore.c_str(), 1);
+  } else {
+    unsetenv("LOCALAPPDATA");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // A state the host restores itself holds values the host already knows: no restart, editor open or not.

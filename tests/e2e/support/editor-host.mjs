@@ -29,8 +29,13 @@ export function modulesUnderTest() {
     modules.push({
       profile: 'win',
       module: process.env.VORLAK_MODULE_WIN,
-      // The local application-data folder, which the Windows profile's settings folder is in.
-      settingsEnvironment: (home) => ({ LOCALAPPDATA: path.join(home, 'AppData', 'Local') }),
+      // The local application-data folder, which the Windows profile's settings folder is in. Like a
+      // user's it exists: the plug-in makes only its own folder inside.
+      settingsEnvironment: (home) => {
+        const local = path.join(home, 'AppData', 'Local');
+        mkdirSync(local, { recursive: true });
+        return { LOCALAPPDATA: local };
+      },
       settingsFolder: (home) => path.join(home, 'AppData', 'Local', 'VorlakK52'),
     });
   }
