@@ -114,7 +114,7 @@ HRESULT WebView2Side::ConfigureController(HRESULT result, ICoreWebView2Controlle
 HRESULT WebView2Side::ForwardWebMessage(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
   LPWSTR json = nullptr;
   if (!args || FAILED(args->get_WebMessageAsJson(&json)) || !json) return S_OK;  // dropped
-  const std::string text = Utf16ToUtf8(json).value_or(std::string());
+  const std::string text = ToUtf8(json, Invalid::Fails).value_or(std::string());
   CoTaskMemFree(json);
   owner.OnMessageFromWebView(text.c_str());
   return S_OK;
@@ -137,14 +137,13 @@ void WebView2Side::CloseWebView() {
 
 void WebView2Side::EvaluateJavaScript(const char* script, std::function<void(const char*)> completion) {
   if (!webView || !script) return;
-  const auto units = Utf16UnitsWithTerminator(script);
-  std::u16string text;
-  if (units && *units <= kMaxScriptUnits) text = Utf8ToUtf16(script).value_or(std::u16string());
+  std::u16string text = ToWide(script, Invalid::Fails).value_or(std::u16string());
+  if (text.size() + 1 > kMaxScriptUnits) text.clear();
   // The result code and any error in the page go unexamined: scripts are fire and forget.
   webView->ExecuteScript(text.c_str(), Callback<ICoreWebView2ExecuteScriptCompletedHandler>(
                                            [completion = std::move(completion)](HRESULT, LPCWSTR result) {
                                              if (completion && result) {
-                                               const auto utf8 = Utf16ToUtf8(result);
+                                               const auto utf8 = ToUtf8(result, Invalid::Fails);
                                                completion(utf8 ? utf8->c_str() : "");
                                              }
                                              return S_OK;
@@ -155,7 +154,7 @@ void WebView2Side::EvaluateJavaScript(const char* script, std::function<void(con
 void WebView2Side::ShowPageFromText(const char* html) {
   if (!webView || !html) return;
   // A document that does not convert shows empty: the editor stays blank.
-  const std::u16string text = Utf8ToUtf16(html).value_or(std::u16string());
+  const std::u16string text = ToWide(html, Invalid::Fails).value_or(std::u16string());
   webView->NavigateToString(text.c_str());
 }
 

@@ -1,87 +1,31 @@
 #include "win/WideText.h"
 
+#include "platform/win32/Strings.h"
+
 namespace vorlak::win {
 
-namespace {
-
-// The code point at text[i] (advancing i), or nothing for an ill-formed sequence.
-std::optional<char32_t> NextCodePoint(const unsigned char* text, std::size_t& i) {
-  const unsigned char b0 = text[i];
-  const int length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (length == 0) return std::nullopt;
-  char32_t cp = length == 1 ? b0 : b0 & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    const unsigned char b = text[i + static_cast<std::size_t>(k)];  // a terminator fails the test below
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  i += static_cast<std::size_t>(length);
-  return cp;
-}
-
-}  // namespace
-
-std::optional<std::size_t> Utf16UnitsWithTerminator(const char* utf8) {
+// Both directions the same way: ask for the size (terminator included), then convert.
+std::optional<std::u16string> ToWide(const char* utf8, Invalid invalid) {
   if (!utf8) return std::nullopt;
-  const auto* text = reinterpret_cast<const unsigned char*>(utf8);
-  std::size_t units = 1;
-  for (std::size_t i = 0; text[i] != 0;) {
-    const auto cp = NextCodePoint(text, i);
-    if (!cp) return std::nullopt;
-    units += *cp >= 0x10000 ? 2 : 1;
-  }
-  return units;
+  const win32::DWORD flags = invalid == Invalid::Fails ? win32::MB_ERR_INVALID_CHARS : 0;
+  const int units = win32::MultiByteToWideChar(win32::CP_UTF8, flags, utf8, -1, nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  std::u16string wide(static_cast<std::size_t>(units), u'\0');
+  if (win32::MultiByteToWideChar(win32::CP_UTF8, flags, utf8, -1, wide.data(), units) != units) return std::nullopt;
+  wide.pop_back();
+  return wide;
 }
 
-std::optional<std::u16string> Utf8ToUtf16(const char* utf8) {
-  if (!utf8) return std::nullopt;
-  const auto* text = reinterpret_cast<const unsigned char*>(utf8);
-  std::u16string out;
-  for (std::size_t i = 0; text[i] != 0;) {
-    const auto cp = NextCodePoint(text, i);
-    if (!cp) return std::nullopt;
-    if (*cp < 0x10000) {
-      out += static_cast<char16_t>(*cp);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((*cp - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((*cp - 0x10000) & 0x3FF));
-    }
-  }
-  return out;
-}
-
-std::optional<std::string> Utf16ToUtf8(const char16_t* utf16) {
+std::optional<std::string> ToUtf8(const char16_t* utf16, Invalid invalid) {
   if (!utf16) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; utf16[i] != 0; ++i) {
-    char32_t cp = utf16[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      const char32_t low = utf16[i + 1];
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      ++i;
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return std::nullopt;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
+  const win32::DWORD flags = invalid == Invalid::Fails ? win32::WC_ERR_INVALID_CHARS : 0;
+  const int bytes = win32::WideCharToMultiByte(win32::CP_UTF8, flags, utf16, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::nullopt;
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  if (win32::WideCharToMultiByte(win32::CP_UTF8, flags, utf16, -1, utf8.data(), bytes, nullptr, nullptr) != bytes)
+    return std::nullopt;
+  utf8.pop_back();
+  return utf8;
 }
 
 }  // namespace vorlak::win

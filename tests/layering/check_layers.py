@@ -33,9 +33,10 @@ ALLOWED = {
     "mac": {"mac", "core", "state", "editor", "framework", "dsp", "platform"},
 }
 
-# Stand-ins built on other stand-ins: WebView2 sits on the web engines and on the message loop.
+# Stand-ins built on other stand-ins: WebView2 sits on the web engines, on the message loop and, like
+# the system's runtime, on the Windows calls (its text conversions).
 PLATFORM_BUILT_ON = {
-    "platform/webview2": {"platform/webengine", "platform/loop"},
+    "platform/webview2": {"platform/webengine", "platform/loop", "platform/win32"},
 }
 
 # Each profile reaches only its own platform's stand-ins, never the other profile's.
@@ -107,6 +108,8 @@ CASES = [
     ("platform/webview2/src/Environment.cpp", "platform/webengine/ChromiumEngine.h", True),
     ("platform/webview2/WebView2.h", "platform/loop/WinLoop.h", True),
     ("platform/webview2/WebView2.h", "framework/IWebView.h", False),
+    ("platform/webview2/src/Text.cpp", "platform/win32/Strings.h", True),
+    ("platform/win32/src/Strings.cpp", "platform/webview2/WebView2.h", False),
     ("platform/webengine/WebEngine.h", "platform/webview2/WebView2.h", False),
     ("platform/loop/WinLoop.h", "platform/webview2/WebView2.h", False),
     ("win/WebViewImpl.cpp", "platform/webview2/WebView2.h", True),

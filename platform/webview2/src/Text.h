@@ -1,7 +1,8 @@
 #pragma once
 
 // UTF-8 <-> UTF-16 for the stand-in's own use between the web view's wide strings and the engine's
-// UTF-8. Lenient, as the browser is: ill-formed input becomes U+FFFD and never stops a conversion.
+// UTF-8, through the system's code-page calls (platform/win32) as the runtime makes them. Lenient, as
+// the browser is: ill-formed input becomes U+FFFD and never stops a conversion.
 
 #include <string>
 #include <string_view>
