@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "host/BlockBuffers.h"
 #include "host/ParameterChanges.h"
 
 namespace vorlak::host {
@@ -84,19 +85,8 @@ void RealtimeAudio::Run() {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(static_cast<double>(kBlockFrames) / sampleRate));
-  std::vector<std::vector<float>> in(static_cast<size_t>(channels), std::vector<float>(kBlockFrames));
-  std::vector<std::vector<float>> out = in;
-  std::vector<float*> inPtrs, outPtrs;
-  for (int c = 0; c < channels; ++c) {
-    inPtrs.push_back(in[static_cast<size_t>(c)].data());
-    outPtrs.push_back(out[static_cast<size_t>(c)].data());
-  }
-  Vst::AudioBusBuffers inBus{};
-  inBus.numChannels = channels;
-  inBus.channelBuffers32 = inPtrs.data();
-  Vst::AudioBusBuffers outBus{};
-  outBus.numChannels = channels;
-  outBus.channelBuffers32 = outPtrs.data();
+  BlockBuffers<float> block(channels, kBlockFrames);
+  auto& in = block.in;
   Vst::ProcessContext context{};
   context.state = Vst::ProcessContext::kPlaying;
   context.sampleRate = sampleRate;
@@ -120,8 +110,8 @@ void RealtimeAudio::Run() {
     data.numSamples = kBlockFrames;
     data.numInputs = 1;
     data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
+    data.inputs = &block.inBus;
+    data.outputs = &block.outBus;
     data.processContext = &context;
     outputChanges.Clear();
     data.outputParameterChanges = &outputChanges;

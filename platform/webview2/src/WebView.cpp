@@ -71,6 +71,15 @@ std::optional<std::u16string> StringOfJson(const std::string& json) {
   return Utf8ToUtf16(value.get_ref<const std::string&>());
 }
 
+// Event handlers: each kept with its token until removed.
+template <class List, class Handler>
+HRESULT AddHandler(List& list, std::int64_t& nextToken, Handler* handler, EventRegistrationToken* token) {
+  if (!handler || !token) return E_POINTER;
+  token->value = nextToken++;
+  list.emplace_back(token->value, ComPtr(handler));
+  return S_OK;
+}
+
 template <class List>
 HRESULT RemoveHandler(List& list, EventRegistrationToken token) {
   std::erase_if(list, [&](const auto& entry) { return entry.first == token.value; });
@@ -186,10 +195,7 @@ HRESULT CoreWebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScrip
 HRESULT CoreWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                             EventRegistrationToken* token) {
   if (const HRESULT hr = Usable(); FAILED(hr)) return hr;
-  if (!handler || !token) return E_POINTER;
-  token->value = nextToken++;
-  messageHandlers.emplace_back(token->value, ComPtr(handler));
-  return S_OK;
+  return AddHandler(messageHandlers, nextToken, handler, token);
 }
 
 HRESULT CoreWebView::remove_WebMessageReceived(EventRegistrationToken token) {
@@ -200,10 +206,7 @@ HRESULT CoreWebView::remove_WebMessageReceived(EventRegistrationToken token) {
 HRESULT CoreWebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
                                              EventRegistrationToken* token) {
   if (const HRESULT hr = Usable(); FAILED(hr)) return hr;
-  if (!handler || !token) return E_POINTER;
-  token->value = nextToken++;
-  navigationHandlers.emplace_back(token->value, ComPtr(handler));
-  return S_OK;
+  return AddHandler(navigationHandlers, nextToken, handler, token);
 }
 
 HRESULT CoreWebView::remove_NavigationCompleted(EventRegistrationToken token) {
