@@ -5,18 +5,23 @@
 //
 // The modules come from a table (one entry per platform profile), so each profile runs the same tests.
 
-import { test, describe, beforeEach, afterEach } from 'node:test';
+import { test, describe, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  AUDIO, EditorHost, artifactsDir, filesIn, freshHome, modulesUnderTest, removeHome, waitFor,
+  AUDIO, EditorHost, artifactsDir, filesIn, freshHome, killLeftHosts, modulesUnderTest, removeHome, waitFor,
 } from './support/editor-host.mjs';
+
+// A test cancelled before its cleanup leaves no host (nor its browser) behind.
+after(killLeftHosts);
 
 const PARAM = { input: 0, output: 1, ratio: 2, attack: 3, release: 4, inputTrim: 11, outputTrim: 12, autoGain: 15, dryWet: 19 };
 // The component handler's flag for "every value may have changed: read them again".
 const PARAM_VALUES_CHANGED = 4;
 const near = (a, b, eps) => Math.abs(a - b) <= eps;
+// Each test starts its own host and browser: on a busy machine that alone takes many seconds.
+const PER_TEST = { timeout: 180000 };
 
 // Every call the plug-in made to the host's component handler, checked to have come on the UI thread.
 function callsOnUiThread(calls) {
@@ -56,10 +61,12 @@ async function choosePreset(editor, name) {
 // Clicks what opens a dialog and waits until it has finished showing (a dialog still fading in
 // ignores being closed).
 async function openDialog(editor, opener, dialog) {
-  const shown = editor.page.evaluate((id) => new Promise((resolve) =>
-    document.getElementById(id).addEventListener('shown.bs.modal', () => resolve(), { once: true })), dialog);
+  await editor.page.evaluate((id) => {
+    window.vkTestShown = false;
+    document.getElementById(id).addEventListener('shown.bs.modal', () => { window.vkTestShown = true; }, { once: true });
+  }, dialog);
   await editor.page.locator(opener).click();
-  await shown;
+  await editor.page.waitForFunction(() => window.vkTestShown === true, null, { timeout: 20000 });
 }
 
 // The calls since `from` (an earlier count), all on the UI thread: one restart with the values-changed
@@ -78,7 +85,7 @@ function oneRecallSince(calls, from, moved = []) {
 }
 
 for (const target of modulesUnderTest()) {
-  describe(`${target.profile} module`, { timeout: 180000 }, () => {
+  describe(`${target.profile} module`, () => {
     let home;
     let editor;
     let others = [];
@@ -98,7 +105,7 @@ for (const target of modulesUnderTest()) {
       removeHome(home);
     });
 
-    test('dragging the input knob up raises "input"; the host hears each step on the UI thread', async () => {
+    test('dragging the input knob up raises "input"; the host hears each step on the UI thread', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home });
       const before = (await editor.params())[PARAM.input];
       assert.equal(before.plain, -24);
@@ -127,7 +134,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(editor.settingsFolder()).filter((f) => f.endsWith('.fxp')), []);
     });
 
-    test('typing into the input box sets "input" to the typed value, on its step', async () => {
+    test('typing into the input box sets "input" to the typed value, on its step', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home });
       const box = editor.page.locator('#input-val');
       await box.click();
@@ -154,7 +161,7 @@ for (const target of modulesUnderTest()) {
       assert.equal(await pageValue(editor, 'input-val'), '0');
     });
 
-    test('clicking the ratio button "8" selects ratio 8 and nothing else', async () => {
+    test('clicking the ratio button "8" selects ratio 8 and nothing else', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home });
       await editor.page.locator('label[for="8"]').click();
 
@@ -173,7 +180,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual([...new Set(calls.map((c) => c.id))], [PARAM.ratio], 'no other parameter changed');
     });
 
-    test('switching "auto gain" on makes the trims follow the drum loop, on the page and in the host', async () => {
+    test('switching "auto gain" on makes the trims follow the drum loop, on the page and in the host', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home, audio: AUDIO });
       // At the editor's 4:3 size both panes show, Extras below Compressor.
       await editor.page.locator('#autotrim').click();
@@ -204,7 +211,7 @@ for (const target of modulesUnderTest()) {
       assert.ok(String(PARAM.inputTrim) in outputs.last || String(PARAM.outputTrim) in outputs.last);
     });
 
-    test('a user preset saved from the page is a file in the settings folder, listed, and loads back', async () => {
+    test('a user preset saved from the page is a file in the settings folder, listed, and loads back', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home });
       await typeValue(editor, 'input-val', PARAM.input, -40);
       await editor.page.locator('label[for="12"]').click();
@@ -214,6 +221,7 @@ for (const target of modulesUnderTest()) {
       await openDialog(editor, '#savePreset', 'savePresetModal');
       await editor.page.locator('#presetName').fill('My Comp');
       await editor.page.locator('#savePresetModalOk').click();
+      await editor.page.locator('#savePresetModal').waitFor({ state: 'hidden' });
 
       const file = path.join(editor.settingsFolder(), 'My Comp.fxp');
       await waitFor(() => filesIn(editor.settingsFolder()).includes('My Comp.fxp'), { message: 'My Comp.fxp' });
@@ -241,7 +249,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(editor.settingsFolder()), ['My Comp.fxp'], 'loading writes nothing');
     });
 
-    test('choosing the factory preset "Kick Drum" recalls its values; the host is told to read them', async () => {
+    test('choosing the factory preset "Kick Drum" recalls its values; the host is told to read them', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home });
       const from = (await editor.handlerCalls()).length;
       await choosePreset(editor, 'Kick Drum');
@@ -260,7 +268,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(editor.settingsFolder()), [], 'a factory preset needs no file');
     });
 
-    test('the UI mode chosen on the page is written to "preferences.json" and a new instance opens in it', async () => {
+    test('the UI mode chosen on the page is written to "preferences.json" and a new instance opens in it', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home });
       assert.equal((await editor.page.evaluate(() => document.plugInfo.dark)), 0, 'no preferences yet: Auto');
       await openDialog(editor, 'img.plug-logo[data-bs-toggle="modal"]', 'aboutModal');
@@ -288,7 +296,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(editor.settingsFolder()), ['preferences.json']);
     });
 
-    test('dragging the resize corner asks the host for the new size; the host\'s own resize is not asked back', async () => {
+    test('dragging the resize corner asks the host for the new size; the host\'s own resize is not asked back', PER_TEST, async () => {
       editor = await EditorHost.open(target, { home });
       const start = await editor.frame();
       assert.deepEqual(start.view, { width: 800, height: 600 });

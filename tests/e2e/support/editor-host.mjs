@@ -53,6 +53,13 @@ export function filesIn(folder) {
 
 const POLL_MS = 50;
 
+// Hosts still running when the tests end (a test cancelled before its cleanup) go with the process.
+const running = new Set();
+export function killLeftHosts() {
+  for (const child of running) child.kill('SIGKILL');
+}
+process.on('exit', killLeftHosts);
+
 export async function waitFor(check, { timeout = 20000, message = 'condition' } = {}) {
   const deadline = Date.now() + timeout;
   let last;
@@ -94,6 +101,8 @@ export class EditorHost {
       env: { ...process.env, ...target.settingsEnvironment(home), DISPLAY: '' },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
+    running.add(child);
+    child.on('exit', () => running.delete(child));
     const host = new EditorHost(child, target, home);
     try {
       const devtools = await host.nextEvent((e) => e.event === 'devtools');
