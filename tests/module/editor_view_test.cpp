@@ -225,8 +225,8 @@ TEST_P(EditorViewTest, AttachingOpensTheEditorPageOnlyOnWindows) {
   EXPECT_EQ(scripts[20], "SPVFD(0, 0.600000)") << "input at -24 dB";
 
   // Removing the view closes the web view; attaching again makes a fresh one with the page again.
+  // (The engine went with its web view: only the stand-in's list can still be asked.)
   EXPECT_EQ(view->removed(), kResultOk);
-  EXPECT_EQ(engine.CloseCount(), 1);
   EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
   ASSERT_TRUE(Pump([&] { return engines.Count() == 2 && !engines.Latest().Documents().empty(); }));

@@ -368,9 +368,10 @@ TEST_F(WebView2SideTest, TheEditorDelegatesRoadOverThisSide) {
   EXPECT_EQ(scripts[2], "SPVFD(0, 0.600000)");
   EXPECT_EQ(scripts[3], "SPVFD(1, 0.500000)");
 
+  // The engine went with its web view: the stand-in's list tells that it closed.
   editor.DetachEditorView();
   EXPECT_FALSE(editor.HasWebView());
-  EXPECT_EQ(engine.CloseCount(), 1);
+  EXPECT_TRUE(standin::OpenWebViews().empty());
   editor.SendParameterValueToPage(0, 0.5);
   editor.AttachEditorView(parent);
   ASSERT_TRUE(Pump([&] { return editor.HasWebView(); }));
