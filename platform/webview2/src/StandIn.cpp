@@ -64,15 +64,16 @@ void Notify(const standin::WebViewEvent& event) {
     std::lock_guard lock(R().mutex);
     observers = R().observers;
   }
-  for (const auto& [handle, observer] : observers) {
+  for (const auto& candidate : observers) {
     // One removed by an earlier observer of this event hears nothing more.
+    const int handle = candidate.first;
     bool stillThere = false;
     {
       std::lock_guard lock(R().mutex);
       stillThere = std::any_of(R().observers.begin(), R().observers.end(),
-                               [&](const auto& entry) { return entry.first == handle; });
+                               [handle](const auto& entry) { return entry.first == handle; });
     }
-    if (stillThere) (*observer)(event);
+    if (stillThere) (*candidate.second)(event);
   }
 }
 
