@@ -5,6 +5,8 @@
 // module it is handed to: it answers interface IDs in that module's order and returns its codes.
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "platform/vst3/Conventions.h"
 #include "platform/vst3/IEditController.h"
 #include "platform/vst3/IHostApplication.h"
+#include "platform/vst3/FUnknown.h"
 
 namespace vorlak::host {
 
@@ -105,6 +108,72 @@ class ComponentHandler final : public Steinberg::Vst::IComponentHandler,
   void Add(Record r);
   mutable std::mutex lock;
   std::vector<Record> records;
+};
+
+// A host's attribute list, as it hands channel information to a plug-in's IInfoListener. Strings are
+// copied out the way the published host list does: as many bytes as the stored text with its
+// terminator takes, at most the size asked for, and no terminator when that cuts the text.
+class AttributeList final : public Steinberg::Vst::IAttributeList,
+                            public RefCounted<AttributeList>,
+                            public SpeaksModule {
+ public:
+  static ComPtr<AttributeList> Make(const Steinberg::Conventions& conventions);
+
+  Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 addRef() override { return AddRefImpl(); }
+  Steinberg::uint32 release() override { return ReleaseImpl(); }
+  Steinberg::tresult setInt(Steinberg::Vst::AttrID id, Steinberg::int64 value) override;
+  Steinberg::tresult getInt(Steinberg::Vst::AttrID id, Steinberg::int64* value) override;
+  Steinberg::tresult setFloat(Steinberg::Vst::AttrID id, double value) override;
+  Steinberg::tresult getFloat(Steinberg::Vst::AttrID id, double* value) override;
+  Steinberg::tresult setString(Steinberg::Vst::AttrID id, const Steinberg::Vst::TChar* string) override;
+  Steinberg::tresult getString(Steinberg::Vst::AttrID id, Steinberg::Vst::TChar* string,
+                               Steinberg::uint32 sizeInBytes) override;
+  Steinberg::tresult setBinary(Steinberg::Vst::AttrID id, const void* data, Steinberg::uint32 sizeInBytes) override;
+  Steinberg::tresult getBinary(Steinberg::Vst::AttrID id, const void** data, Steinberg::uint32* sizeInBytes) override;
+
+ private:
+  friend class RefCounted<AttributeList>;
+  explicit AttributeList(const Steinberg::Conventions& conventions) : SpeaksModule(conventions) {}
+  ~AttributeList() = default;
+  std::map<std::string, Steinberg::int64> ints;
+  std::map<std::string, double> floats;
+  std::map<std::string, std::u16string> strings;
+  std::map<std::string, std::string> binaries;
+};
+
+// The channel information a host passes when it tells a plug-in which track it sits on.
+ComPtr<AttributeList> ChannelContextInfo(const std::string& trackNameUtf8, const Steinberg::Conventions& conventions);
+
+// The host's frame around an editor view: the plug-in asks it to resize the view. Each request is
+// recorded with its thread; `resize` (when set) does what the host does with it (resize its window
+// and tell the view) and answers whether it did.
+class PlugFrame final : public Steinberg::IPlugFrame, public RefCounted<PlugFrame>, public SpeaksModule {
+ public:
+  struct Request {
+    int width;
+    int height;
+    std::thread::id thread;
+  };
+  using Resize = std::function<bool(Steinberg::IPlugView* view, int width, int height)>;
+
+  static ComPtr<PlugFrame> Make(const Steinberg::Conventions& conventions, Resize resize = {});
+
+  Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 addRef() override { return AddRefImpl(); }
+  Steinberg::uint32 release() override { return ReleaseImpl(); }
+  Steinberg::tresult resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+  std::vector<Request> Requests() const;
+
+ private:
+  friend class RefCounted<PlugFrame>;
+  PlugFrame(const Steinberg::Conventions& conventions, Resize resize)
+      : SpeaksModule(conventions), resize(std::move(resize)) {}
+  ~PlugFrame() = default;
+  Resize resize;
+  mutable std::mutex lock;
+  std::vector<Request> requests;
 };
 
 }  // namespace vorlak::host

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BlockBuffers.h"
 #include "host/ParameterChanges.h"
 #include "host/Session.h"
 #include "platform/loop/LoopPump.h"
@@ -129,19 +130,9 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
 
   std::vector<double> interleaved(static_cast<size_t>(block) * static_cast<size_t>(channels));
-  std::vector<std::vector<double>> in(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(block)));
-  std::vector<std::vector<double>> result = in;
-  std::vector<double*> inPtrs, outPtrs;
-  for (int c = 0; c < channels; ++c) {
-    inPtrs.push_back(in[static_cast<size_t>(c)].data());
-    outPtrs.push_back(result[static_cast<size_t>(c)].data());
-  }
-  Vst::AudioBusBuffers inBus{};
-  inBus.numChannels = channels;
-  inBus.channelBuffers64 = inPtrs.data();
-  Vst::AudioBusBuffers outBus{};
-  outBus.numChannels = channels;
-  outBus.channelBuffers64 = outPtrs.data();
+  BlockBuffers<double> buffers(channels, block);
+  auto& in = buffers.in;
+  const auto& result = buffers.out;
   Vst::ProcessContext context{};
   context.state = Vst::ProcessContext::kPlaying;
   context.sampleRate = info.samplerate;
@@ -170,8 +161,8 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
     data.numSamples = n;
     data.numInputs = 1;
     data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
+    data.inputs = &buffers.inBus;
+    data.outputs = &buffers.outBus;
     data.processContext = &context;
     outputChanges.Clear();
     data.outputParameterChanges = &outputChanges;

@@ -25,6 +25,8 @@ class Session {
   bool Ok() const { return error.empty(); }
   const std::string& Error() const { return error; }
   Instance& Plugin() { return *instance; }
+  // The component handler the instance reports its edits to.
+  ComponentHandler& Handler() { return *handler; }
   // The conventions of the loaded module.
   const Steinberg::Conventions& Conventions() const { return module->Conventions(); }
 

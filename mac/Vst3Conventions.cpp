@@ -3,3 +3,8 @@
 #include "platform/vst3/Conventions.h"
 
 const Steinberg::Conventions& Steinberg::PlatformConventions() { return kNonComConventions; }
+
+// The editor sits in a view of the host's.
+#include "platform/vst3/PlatformView.h"
+
+Steinberg::FIDString Steinberg::PlatformViewType() { return kPlatformTypeNSView; }

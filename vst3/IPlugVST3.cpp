@@ -9,6 +9,7 @@
 #include "platform/vst3/Strings.h"
 #include "platform/vst3/IRunLoop.h"
 #include "vst3/HostRunLoopTimer.h"
+#include "vst3/IPlugVST3View.h"
 #include "vst3/Vst3StateStream.h"
 
 namespace iplug {
@@ -30,6 +31,18 @@ bool Normalised(double v, double& out) {
 // The bypass is an on/off parameter with one step: normalised 0 or 1, on above the middle, as the
 // processing follows it.
 double BypassStep(double normalised) { return IsFrameworkBypassOn(normalised) ? 1.0 : 0.0; }
+
+// Counts a restore the host makes itself for as long as it runs.
+class HostRestoreScope {
+ public:
+  explicit HostRestoreScope(int& depth) : depth(depth) { ++depth; }
+  ~HostRestoreScope() { --depth; }
+  HostRestoreScope(const HostRestoreScope&) = delete;
+  HostRestoreScope& operator=(const HostRestoreScope&) = delete;
+
+ private:
+  int& depth;
+};
 
 // The host's name goes into a 128-byte UTF-8 buffer; never cut a character in half.
 std::string HostNameFromUtf16(const TChar* name) {
@@ -169,6 +182,7 @@ tresult IPlugVST3::setActive(TBool state) {
 
 tresult IPlugVST3::setState(IBStream* state) {
   UiThreadScope ui(UiMutex());
+  HostRestoreScope restoring(hostRestores);
   return SetStateFromStream(*this, state, [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
 }
 
@@ -205,6 +219,7 @@ tresult IPlugVST3::getMeterValues(double* inputDb, double* outputDb, double* gai
 
 tresult IPlugVST3::setComponentState(IBStream* state) {
   UiThreadScope ui(UiMutex());
+  HostRestoreScope restoring(hostRestores);
   return SetComponentStateFromStream(*this, state,
                                      [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
 }
@@ -347,9 +362,73 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler) {
   return kResultOk;
 }
 
-IPlugView* IPlugVST3::createView(FIDString) {
-  // No editor view on Linux hosts: they show their generic parameter editor instead.
-  return nullptr;
+IPlugView* IPlugVST3::createView(FIDString name) {
+  // Only the editor. Whether a host can use it is the view's answer to the host's platform type: the
+  // Linux bundle's view wants an NSView, so Linux hosts show their generic editor instead, and
+  // nothing is started until a parent is attached.
+  if (!name || std::strcmp(name, ViewType::kEditor) != 0 || !Config().hasEditor) return nullptr;
+  return new IPlugVST3View(*this);
+}
+
+bool IPlugVST3::EditorViewAttached(IPlugVST3View& view, void* parent) {
+  if (attachedView && attachedView != &view) return false;
+  attachedView = &view;
+  AttachEditorView(parent);
+  return true;
+}
+
+void IPlugVST3::EditorViewRemoved(IPlugVST3View& view) {
+  if (attachedView != &view) return;
+  DetachEditorView();
+  attachedView = nullptr;
+}
+
+void IPlugVST3::EditorResizedByHost(int width, int height) {
+  // The web view follows and the size is kept; the host, which made the change, is not asked back.
+  resizingFromHost = true;
+  ResizeFromPage(width, height);
+  resizingFromHost = false;
+}
+
+void IPlugVST3::NotifyAllParamsChanged(ParamChangeSource source) {
+  IPlugAPIBase::NotifyAllParamsChanged(source);
+  if (source != ParamChangeSource::Recall) return;
+  UiThreadScope ui(UiMutex());
+  // Values the plug-in recalled by itself: the host's copies are stale until it reads them again.
+  if (hostRestores > 0) return;
+  if (pageMessages > 0) {
+    recalledDuringPageMessage = true;
+  } else if (componentHandler) {
+    componentHandler->restartComponent(kParamValuesChanged);
+  }
+}
+
+void IPlugVST3::MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) {
+  UiThreadScope ui(UiMutex());
+  if (pageMessages++ == 0) recalledDuringPageMessage = false;
+  IPlugAPIBase::MessageFromPage(msgTag, ctrlTag, dataSize, data);
+  if (--pageMessages > 0 || !recalledDuringPageMessage) return;
+  recalledDuringPageMessage = false;
+  if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
+}
+
+bool IPlugVST3::EditorResizeFromUI(int width, int height) {
+  UiThreadScope ui(UiMutex());
+  if (resizingFromHost || !attachedView) return false;
+  return attachedView->RequestResize(width, height);
+}
+
+tresult IPlugVST3::setChannelContextInfos(IAttributeList* list) {
+  if (!list) return kInvalidArgument;
+  UiThreadScope ui(UiMutex());
+  // 128 units by the interface's byte count; the buffer is twice that, for hosts that read the
+  // count as units, and the text is cut at 127 units whatever the host copied.
+  TChar name[256] = {};
+  if (list->getString(ChannelContext::kChannelNameKey, name, 128 * sizeof(TChar)) == kResultTrue) {
+    name[127] = 0;
+    SetTrackName(Text::Utf16ToUtf8(name, 128));
+  }
+  return kResultTrue;
 }
 
 uint32 IPlugVST3::getProcessContextRequirements() {

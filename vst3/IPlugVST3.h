@@ -21,12 +21,15 @@
 
 namespace iplug {
 
+class IPlugVST3View;
+
 class IPlugVST3 : public IPlugAPIBase,
                   public IPlugProcessor,
                   public Steinberg::Vst::IComponent,
                   public Steinberg::Vst::IAudioProcessor,
                   public Steinberg::Vst::IEditController,
                   public Steinberg::Vst::IProcessContextRequirements,
+                  public Steinberg::Vst::ChannelContext::IInfoListener,
                   public vorlak::IPresetAccess,
                   public vorlak::IMeterAccess {
  public:
@@ -112,11 +115,30 @@ class IPlugVST3 : public IPlugAPIBase,
   // IProcessContextRequirements
   Steinberg::uint32 getProcessContextRequirements() override;
 
+  // IInfoListener: the host's information about the channel (track) the instance sits on; the
+  // channel's name becomes the track name.
+  Steinberg::tresult setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+
+  // For the editor view, on the UI thread with the UI mutex held. A view attaches only while no other
+  // view of this instance is attached.
+  bool EditorViewAttached(IPlugVST3View& view, void* parent);
+  void EditorViewRemoved(IPlugVST3View& view);
+  // The host gave the attached view a new size.
+  void EditorResizedByHost(int width, int height);
+
  protected:
   void InformHostOfParamChange(int index, double normalised) override;
   void BeginInformHostOfParamChange(int index) override;
   void EndInformHostOfParamChange(int index) override;
   bool EmitAudioThreadParamChange(int index, double normalised) override;
+  // The page asked for another size: the host is asked to resize the attached view.
+  bool EditorResizeFromUI(int width, int height) override;
+  // After a restore the host did not make itself (a preset recalled or loaded from the editor), the
+  // host is told that every value may have changed, so that it reads them again.
+  void NotifyAllParamsChanged(ParamChangeSource source) override;
+  // A page message runs as one: however many recalls a command makes (a preset file is read, then
+  // its slot recalled), the host is told once, when the command is done.
+  void MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
 
  private:
   bool IsPluginParamId(Steinberg::Vst::ParamID id) const { return id < static_cast<Steinberg::Vst::ParamID>(NParams()); }
@@ -135,6 +157,16 @@ class IPlugVST3 : public IPlugAPIBase,
   Steinberg::Vst::IHostApplication* hostApplication = nullptr;  // one reference held while set
   Steinberg::Vst::IComponentHandler* componentHandler = nullptr;  // one reference held while set
   std::string hostName;
+  // The view the editor is open in (the host holds the view, which holds this object); null while
+  // no view is attached.
+  IPlugVST3View* attachedView = nullptr;
+  // Set while the host's own resize is passed on, so that it is not asked back.
+  bool resizingFromHost = false;
+  // Above 0 while the host restores a state itself (it knows the values then).
+  int hostRestores = 0;
+  // Above 0 while a page message is handled; set when values were recalled during it.
+  int pageMessages = 0;
+  bool recalledDuringPageMessage = false;
   // The channel configurations the plug-in accepts, parsed once from the configuration.
   std::vector<ChannelIO> channelConfigs;
 

@@ -20,6 +20,8 @@ tresult IPlugVST3::queryInterface(const TUID iid, void** obj) {
     found = static_cast<IEditController*>(this);
   else if (IProcessContextRequirements::iid.Equals(iid))
     found = static_cast<IProcessContextRequirements*>(this);
+  else if (ChannelContext::IInfoListener::iid.Equals(iid))
+    found = static_cast<ChannelContext::IInfoListener*>(this);
   else if (vorlak::IPresetAccess::iid.Equals(iid))
     found = static_cast<vorlak::IPresetAccess*>(this);
   else if (vorlak::IMeterAccess::iid.Equals(iid))

@@ -3,33 +3,28 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "framework/Files.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Shell.h"
-#include "platform/win32/Strings.h"
+#include "win/WideText.h"
 
 namespace {
 
 using namespace win32;
 
-// UTF-8 to UTF-16 by the platform's conversion without flags; false when it fails.
+// UTF-8 to UTF-16 and back by the platform's conversion without flags; false when it fails.
 bool ToWide(const char* utf8, std::u16string& wide) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  if (n <= 0) return false;
-  wide.assign(static_cast<size_t>(n), u'\0');
-  if (MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n) != n) return false;
-  wide.pop_back();
-  return true;
+  auto converted = vorlak::win::ToWide(utf8, vorlak::win::Invalid::Replaced);
+  if (converted) wide = std::move(*converted);
+  return converted.has_value();
 }
 
 bool ToUtf8(const WCHAR* wide, std::string& utf8) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return false;
-  utf8.assign(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr) != n) return false;
-  utf8.pop_back();
-  return true;
+  auto converted = vorlak::win::ToUtf8(wide, vorlak::win::Invalid::Replaced);
+  if (converted) utf8 = std::move(*converted);
+  return converted.has_value();
 }
 
 // Names Windows keeps for its devices, whatever extension follows them: a file of such a name is

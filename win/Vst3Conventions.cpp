@@ -3,3 +3,8 @@
 #include "platform/vst3/Conventions.h"
 
 const Steinberg::Conventions& Steinberg::PlatformConventions() { return kComConventions; }
+
+// The editor sits in a window of the host's.
+#include "platform/vst3/PlatformView.h"
+
+Steinberg::FIDString Steinberg::PlatformViewType() { return kPlatformTypeHWND; }

@@ -33,10 +33,16 @@ ALLOWED = {
     "mac": {"mac", "core", "state", "editor", "framework", "dsp", "platform"},
 }
 
+# Stand-ins built on other stand-ins: WebView2 sits on the web engines, on the message loop and, like
+# the system's runtime, on the Windows calls (its text conversions).
+PLATFORM_BUILT_ON = {
+    "platform/webview2": {"platform/webengine", "platform/loop", "platform/win32"},
+}
+
 # Each profile reaches only its own platform's stand-ins, never the other profile's.
 PROFILE_REFUSED = {
     "win": {"platform/foundation"},
-    "mac": {"platform/win32"},
+    "mac": {"platform/win32", "platform/webview2"},
 }
 
 # The product is compiled once per format: only these files know which format they are built for.
@@ -58,7 +64,7 @@ def allowed(source: str, target: str) -> bool:
     source_layer = layer_of(source)
     target_layer = layer_of(target)
     if source_layer.startswith("platform/"):
-        return target_layer == source_layer
+        return target_layer == source_layer or target_layer in PLATFORM_BUILT_ON.get(source_layer, set())
     for prefix, extra in FORMAT_FILES.items():
         if source == prefix or source.startswith(prefix + "/"):
             if target_layer in extra:
@@ -99,6 +105,15 @@ CASES = [
     ("platform/vst3/Types.h", "framework/IParam.h", False),
     ("platform/aax/AAX.h", "platform/vst3/Types.h", False),
     ("host/Module.cpp", "platform/vst3/Vst3.h", True),
+    ("platform/webview2/src/Environment.cpp", "platform/webengine/ChromiumEngine.h", True),
+    ("platform/webview2/WebView2.h", "platform/loop/WinLoop.h", True),
+    ("platform/webview2/WebView2.h", "framework/IWebView.h", False),
+    ("platform/webview2/src/Text.cpp", "platform/win32/Strings.h", True),
+    ("platform/win32/src/Strings.cpp", "platform/webview2/WebView2.h", False),
+    ("platform/webengine/WebEngine.h", "platform/webview2/WebView2.h", False),
+    ("platform/loop/WinLoop.h", "platform/webview2/WebView2.h", False),
+    ("win/WebViewImpl.cpp", "platform/webview2/WebView2.h", True),
+    ("vst3/IPlugVST3View.cpp", "platform/webview2/WebView2.h", False),
     ("win/SettingsFolder.cpp", "platform/win32/Shell.h", True),
     ("win/SettingsFolder.cpp", "platform/foundation/Foundation.h", False),
     ("mac/SettingsFolder.cpp", "platform/foundation/Foundation.h", True),

@@ -98,9 +98,15 @@ TEST_P(InstanceTest, OneObjectAnswersEveryRole) {
   EXPECT_EQ(component->queryInterface(GetParam().Iid(Vst::IComponent::iid), nullptr), codes.invalidArgument);
   EXPECT_EQ(requirements->getProcessContextRequirements() & Vst::IProcessContextRequirements::kNeedTransportState,
             Vst::IProcessContextRequirements::kNeedTransportState);
-  // No editor view on Linux hosts.
-  EXPECT_EQ(controller->createView("editor"), nullptr);
+  // Views of other names, or of none, do not exist; the editor view is an object of its own (its
+  // reference to the instance goes with it, editor_view_test has the rest).
   EXPECT_EQ(controller->createView(nullptr), nullptr);
+  EXPECT_EQ(controller->createView("Editor"), nullptr);
+  EXPECT_EQ(controller->createView(""), nullptr);
+  IPlugView* view = controller->createView("editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_NE(static_cast<void*>(view), static_cast<void*>(component.Get()));
+  EXPECT_EQ(view->release(), 0u);
   // One reference count for all interfaces: five interfaces held plus the component's own.
   EXPECT_EQ(component->addRef(), 7u);
   EXPECT_EQ(controller->release(), 6u);

@@ -1,0 +1,485 @@
+#include "host/EditorCommand.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/EditorHost.h"
+#include "host/RealtimeAudio.h"
+#include "host/Session.h"
+#include "platform/loop/CFRunLoop.h"
+#include "platform/loop/WinLoop.h"
+#include "platform/vst3/IVorlakExtensions.h"
+#include "platform/vst3/Strings.h"
+#include "platform/webview2/StandIn.h"
+
+namespace vorlak::host {
+
+using namespace Steinberg;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+namespace standin = webview2::standin;
+
+namespace {
+
+// The last message of the editor-open sequence: the user preset list reaching the page.
+constexpr const char kUserPresetListScript[] = "SAMFD(200,";
+constexpr winloop::UINT kControlLine = winloop::WM_APP + 0x43;
+
+std::atomic<bool> stopRequested{false};
+
+void RequestStop(int) { stopRequested = true; }
+
+struct Options {
+  std::string module;
+  std::string audio;
+  std::string preset;
+  std::string screenshot;
+  std::string theme;  // "", "light", "dark": the colour scheme the page sees as the system's
+  std::string track;
+  std::string hostName = "vorlak-host";
+  std::string browserLog;
+  bool headless = false;
+  bool devtools = false;
+  bool control = false;
+  double timeoutSeconds = 60.0;
+};
+
+const char* kUsage =
+    "usage: vorlak-host editor MODULE [--audio FILE] [--preset NAME] [--screenshot FILE] [--theme light|dark]\n"
+    "                              [--track NAME] [--headless] [--devtools] [--control] [--host NAME]\n"
+    "                              [--timeout SECONDS] [--browser-log FILE]\n";
+
+bool Parse(int argc, char** argv, Options& o, std::ostream& err) {
+  if (argc < 3 || argv[2][0] == '-') {
+    err << kUsage;
+    return false;
+  }
+  o.module = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--audio" && hasValue) {
+      o.audio = argv[++i];
+    } else if (arg == "--preset" && hasValue) {
+      o.preset = argv[++i];
+    } else if (arg == "--screenshot" && hasValue) {
+      o.screenshot = argv[++i];
+    } else if (arg == "--theme" && hasValue) {
+      o.theme = argv[++i];
+      if (o.theme != "light" && o.theme != "dark") {
+        err << "--theme takes light or dark\n";
+        return false;
+      }
+    } else if (arg == "--track" && hasValue) {
+      o.track = argv[++i];
+    } else if (arg == "--host" && hasValue) {
+      o.hostName = argv[++i];
+    } else if (arg == "--browser-log" && hasValue) {
+      o.browserLog = argv[++i];
+    } else if (arg == "--timeout" && hasValue) {
+      o.timeoutSeconds = std::atof(argv[++i]);
+      if (!(o.timeoutSeconds > 0)) {
+        err << "--timeout takes a number of seconds above 0\n";
+        return false;
+      }
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--devtools") {
+      o.devtools = true;
+    } else if (arg == "--control") {
+      o.control = true;
+    } else {
+      err << "unknown or incomplete option: " << arg << "\n" << kUsage;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Durations of one kind of work on the UI thread.
+class Durations {
+ public:
+  void Add(Clock::duration d) { samples.push_back(std::chrono::duration<double, std::micro>(d).count()); }
+  std::size_t Count() const { return samples.size(); }
+  json Summary() const {
+    if (samples.empty()) return json{{"count", 0}};
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double v : sorted) sum += v;
+    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))]; };
+    return json{{"count", sorted.size()},   {"meanUs", sum / sorted.size()}, {"medianUs", at(0.5)},
+                {"p99Us", at(0.99)},        {"maxUs", sorted.back()}};
+  }
+
+ private:
+  std::vector<double> samples;
+};
+
+const char* CallName(ComponentHandler::Call call) {
+  switch (call) {
+    case ComponentHandler::Call::BeginEdit: return "beginEdit";
+    case ComponentHandler::Call::PerformEdit: return "performEdit";
+    case ComponentHandler::Call::EndEdit: return "endEdit";
+    case ComponentHandler::Call::RestartComponent: return "restartComponent";
+  }
+  return "?";
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+class EditorRun {
+ public:
+  EditorRun(const Options& options, Session& session, std::ostream& out, std::ostream& err)
+      : options(options), session(session), audio(session.Plugin()), editor(session.Plugin()), out(out), err(err),
+        uiThread(std::this_thread::get_id()) {}
+
+  int Run() {
+    std::string why;
+    if (!options.audio.empty() && !audio.Load(options.audio, why)) return Fail(why);
+    if (!audio.Start(why)) return Fail(why);
+
+    observer = standin::AddObserver([this](const standin::WebViewEvent& e) { OnWebViewEvent(e); });
+    if (options.control) StartControl();
+    if (!editor.Open(why)) return Fail(why);
+    Tell({{"event", "attached"}, {"width", editor.WindowWidth()}, {"height", editor.WindowHeight()}},
+         "Editor attached at " + std::to_string(editor.WindowWidth()) + " x " + std::to_string(editor.WindowHeight()) +
+             (Windowed() ? ", in a browser window" : ", headless"));
+
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(options.timeoutSeconds));
+    while (!quit && !stopRequested) {
+      PumpOnce();
+      if (!options.screenshot.empty() && !quit && Clock::now() > deadline) {
+        exitCode = Fail("the editor did not finish opening within " + std::to_string(options.timeoutSeconds) + " s");
+        break;
+      }
+    }
+    Shutdown();
+    return exitCode;
+  }
+
+ private:
+  bool Windowed() const { return !options.headless && std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+
+  int Fail(const std::string& why) {
+    if (options.control) Emit({{"event", "error"}, {"message", why}});
+    err << why << "\n";
+    quit = true;
+    return 1;
+  }
+
+  // One line for the reader: JSON in control mode, text otherwise (when there is text).
+  void Tell(json event, const std::string& text) {
+    if (options.control)
+      Emit(std::move(event));
+    else if (!text.empty())
+      out << text << std::endl;
+  }
+
+  void Emit(const json& j) { out << j.dump() << std::endl; }
+
+  void PumpOnce() {
+    winloop::MSG msg;
+    while (winloop::PeekMessage(&msg, nullptr, winloop::PM_REMOVE)) {
+      if (msg.message == winloop::WM_QUIT) {
+        quit = true;
+        return;
+      }
+      // The only timer of this thread is the plug-in's UI timer: each WM_TIMER is one periodic update.
+      const bool tick = msg.message == winloop::WM_TIMER;
+      const auto start = Clock::now();
+      winloop::DispatchMessage(&msg);
+      if (tick) timerTicks.Add(Clock::now() - start);
+      if (quit) return;
+    }
+    // A macOS-profile plug-in's timer runs on the run loop.
+    const auto start = Clock::now();
+    if (cfloop::CFRunLoopRunInMode(0, true) == cfloop::kCFRunLoopRunHandledSource) runLoopPasses.Add(Clock::now() - start);
+    winloop::WaitMessage(2);
+  }
+
+  void Shutdown() {
+    standin::RemoveObserver(observer);
+    editor.Close();
+    audio.Stop();
+    if (controlWindow) winloop::DestroyWindow(controlWindow);
+    controlWindow = nullptr;
+    const json stats = Stats();
+    if (options.control) {
+      Emit({{"event", "stats"}, {"stats", stats}});
+    } else if (timerTicks.Count()) {
+      const json t = stats["uiTimer"];
+      char line[200];
+      std::snprintf(line, sizeof line, "UI timer: %zu ticks, mean %.1f us, median %.1f us, p99 %.1f us, max %.1f us",
+                    timerTicks.Count(), t["meanUs"].get<double>(), t["medianUs"].get<double>(),
+                    t["p99Us"].get<double>(), t["maxUs"].get<double>());
+      out << line << std::endl;
+    }
+  }
+
+  json Stats() const {
+    json j{{"uiTimer", timerTicks.Summary()}, {"audioBlocks", audio.Blocks()}};
+    if (openedMs >= 0) j["openSequenceMs"] = openedMs;
+    if (runLoopPasses.Count()) j["runLoop"] = runLoopPasses.Summary();
+    return j;
+  }
+
+  // ---- What the web view reports ------------------------------------------------------------------
+
+  void OnWebViewEvent(const standin::WebViewEvent& e) {
+    using Kind = standin::WebViewEvent::Kind;
+    if (e.kind == Kind::Created) {
+      if (e.parent != editor.Window()) return;
+      webView = e.id;
+      navigated = false;
+      opened = false;
+      if (options.devtools || options.control) {
+        const std::string url = standin::DevToolsWebSocketUrl(e.id);
+        Tell({{"event", "devtools"}, {"url", url}}, options.devtools ? "DevTools: " + url : "");
+      }
+      return;
+    }
+    if (e.id != webView) return;
+    switch (e.kind) {
+      case Kind::NavigationCompleted:
+        navigated = e.success;
+        Tell({{"event", "navigation"}, {"success", e.success}}, e.success ? "" : "The editor page failed to load");
+        break;
+      case Kind::ScriptCompleted:
+        if (navigated && !opened && e.text.rfind(kUserPresetListScript, 0) == 0) Opened();
+        break;
+      case Kind::ConsoleMessage:
+        if (options.control)
+          Emit({{"event", "console"}, {"level", e.detail}, {"text", e.text}});
+        else if (e.detail == "error")
+          err << "page: " << e.text << "\n";
+        break;
+      case Kind::ProcessFailed:
+        Tell({{"event", "browserLost"}, {"reason", e.text}}, "The browser went away: " + e.text);
+        if (!options.screenshot.empty()) exitCode = Fail("the browser went away before the screenshot");
+        // A person who closes the browser window has closed the editor.
+        if (!options.control) quit = true;
+        break;
+      case Kind::Closed:
+        Tell({{"event", "closed"}}, "");
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Opened() {
+    opened = true;
+    openedMs = Ms(Clock::now() - editor.AttachTime());
+    char text[160];
+    std::snprintf(text, sizeof text, "Editor open: %.1f ms from attach to the user preset list reaching the page",
+                  openedMs);
+    Tell({{"event", "opened"}, {"ms", openedMs}}, text);
+    if (!options.screenshot.empty()) {
+      const bool started = standin::CaptureScreenshot(webView, options.screenshot, [this](bool ok, const std::string& e) {
+        if (ok) {
+          Tell({{"event", "screenshot"}, {"path", options.screenshot}}, "Screenshot written to " + options.screenshot);
+        } else {
+          exitCode = Fail("screenshot failed: " + e);
+        }
+        quit = true;
+      });
+      if (!started) exitCode = Fail("no web view to take a screenshot of");
+    }
+  }
+
+  // ---- Control: commands on standard input, answers on standard output -----------------------------
+
+  static winloop::LRESULT ControlProc(winloop::HWND hwnd, winloop::UINT message, winloop::WPARAM wParam,
+                                      winloop::LPARAM) {
+    if (message != kControlLine) return 0;
+    std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(wParam));
+    if (auto* self = static_cast<EditorRun*>(winloop::GetWindowUserData(hwnd))) self->Command(*line);
+    return 0;
+  }
+
+  void StartControl() {
+    controlWindow = winloop::CreateMessageWindow(&ControlProc, this);
+    // The reader only hands lines to the UI thread; it blocks in reading and is left behind at exit.
+    std::thread([window = controlWindow] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        auto* text = new std::string(line);
+        if (!winloop::PostMessage(window, kControlLine, reinterpret_cast<winloop::WPARAM>(text), 0)) {
+          delete text;
+          return;
+        }
+      }
+      auto* quitLine = new std::string("quit");
+      if (!winloop::PostMessage(window, kControlLine, reinterpret_cast<winloop::WPARAM>(quitLine), 0)) delete quitLine;
+    }).detach();
+  }
+
+  void Reply(const std::string& command, json body) {
+    body["reply"] = command;
+    Emit(body);
+  }
+
+  void Command(const std::string& line) {
+    const auto space = line.find(' ');
+    const std::string command = line.substr(0, space);
+    const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
+    std::string why;
+    if (command == "quit") {
+      quit = true;
+      Reply(command, json::object());
+    } else if (command == "params") {
+      Reply(command, {{"params", Parameters()}});
+    } else if (command == "handler") {
+      Reply(command, {{"calls", HandlerCalls()}});
+    } else if (command == "frame") {
+      json requests = json::array();
+      for (const auto& r : editor.Frame().Requests())
+        requests.push_back({{"width", r.width}, {"height", r.height}, {"uiThread", r.thread == uiThread}});
+      ViewRect size{};
+      if (editor.View()) editor.View()->getSize(&size);
+      Reply(command, {{"window", {{"width", editor.WindowWidth()}, {"height", editor.WindowHeight()}}},
+                      {"view", {{"width", size.right - size.left}, {"height", size.bottom - size.top}}},
+                      {"requests", requests}});
+    } else if (command == "outputs") {
+      json last = json::object();
+      for (const auto& [id, value] : audio.LastOutputValues()) last[std::to_string(id)] = value;
+      Reply(command, {{"points", audio.OutputPointCount()}, {"last", last}, {"blocks", audio.Blocks()}});
+    } else if (command == "stats") {
+      Reply(command, {{"stats", Stats()}});
+    } else if (command == "set") {
+      const bool ok = session.SetParameter(argument, why);
+      Reply(command, {{"ok", ok}, {"error", why}});
+    } else if (command == "preset") {
+      const bool ok = session.RecallPreset(argument, why);
+      Reply(command, {{"ok", ok}, {"error", why}});
+    } else if (command == "detach") {
+      Reply(command, {{"ok", editor.Detach()}});
+    } else if (command == "attach") {
+      Reply(command, {{"ok", editor.Attach()}});
+    } else if (command == "resize") {
+      int w = 0, h = 0;
+      const bool parsed = std::sscanf(argument.c_str(), "%d %d", &w, &h) == 2;
+      Reply(command, {{"ok", parsed && editor.HostResize(w, h)}});
+    } else if (command == "screenshot") {
+      const bool started = standin::CaptureScreenshot(webView, argument, [this, argument](bool ok, const std::string& e) {
+        Reply("screenshot", {{"ok", ok}, {"path", argument}, {"error", e}});
+      });
+      if (!started) Reply(command, {{"ok", false}, {"error", "no web view is open"}});
+    } else {
+      Reply(command, {{"error", "unknown command"}});
+    }
+  }
+
+  json Parameters() {
+    Vst::IEditController* controller = session.Plugin().Controller();
+    json list = json::array();
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+      Vst::ParameterInfo info{};
+      if (controller->getParameterInfo(i, &info) != kResultTrue) continue;
+      const double normalised = controller->getParamNormalized(info.id);
+      String128 text{};
+      controller->getParamStringByValue(info.id, normalised, text);
+      list.push_back({{"id", info.id},
+                      {"title", Text::Utf16ToUtf8(info.title, 128)},
+                      {"normalized", normalised},
+                      {"plain", controller->normalizedParamToPlain(info.id, normalised)},
+                      {"text", Text::Utf16ToUtf8(text, 128)}});
+    }
+    return list;
+  }
+
+  json HandlerCalls() {
+    json calls = json::array();
+    for (const auto& r : session.Handler().Records()) {
+      json call{{"call", CallName(r.call)}, {"uiThread", r.thread == uiThread}};
+      if (r.call == ComponentHandler::Call::RestartComponent) {
+        call["flags"] = r.id;
+      } else {
+        call["id"] = r.id;
+        call["value"] = r.value;
+      }
+      calls.push_back(std::move(call));
+    }
+    return calls;
+  }
+
+  const Options& options;
+  Session& session;
+  RealtimeAudio audio;
+  EditorHost editor;
+  std::ostream& out;
+  std::ostream& err;
+  std::thread::id uiThread;
+  int observer = 0;
+  winloop::HWND controlWindow = nullptr;
+  standin::WebViewId webView = 0;
+  bool navigated = false;
+  bool opened = false;
+  double openedMs = -1;
+  bool quit = false;
+  int exitCode = 0;
+  Durations timerTicks;
+  Durations runLoopPasses;
+};
+
+}  // namespace
+
+int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  Options options;
+  if (!Parse(argc, argv, options, err)) return 2;
+
+  // The host chooses the engine behind its plug-ins' web views before any editor opens.
+  standin::EngineSettings engine;
+  engine.kind = standin::EngineKind::Chromium;
+  engine.windowed = !options.headless;
+  engine.remoteDebuggingPort = options.devtools || options.control;
+  engine.browserLogPath = options.browserLog;
+  if (options.theme == "dark") engine.browserArguments.push_back("--blink-settings=preferredColorScheme=0");
+  if (options.theme == "light") engine.browserArguments.push_back("--blink-settings=preferredColorScheme=1");
+  standin::Configure(engine);
+
+  // This thread makes the instance and opens its editor: it is the UI thread, and it pumps.
+  Session session(options.module, options.hostName);
+  if (!session.Ok()) {
+    err << options.module << ": " << session.Error() << "\n";
+    return 1;
+  }
+  std::string why;
+  if (!options.preset.empty() && !session.RecallPreset(options.preset, why)) {
+    err << why << "\n";
+    return 1;
+  }
+  if (!options.track.empty()) {
+    auto listener = session.Plugin().Query<Vst::ChannelContext::IInfoListener>();
+    if (!listener) {
+      err << "the plug-in does not listen to channel information; --track has no effect\n";
+    } else {
+      auto info = ChannelContextInfo(options.track, session.Conventions());
+      listener->setChannelContextInfos(info.Get());
+    }
+  }
+
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  EditorRun run(options, session, out, err);
+  return run.Run();
+}
+
+}  // namespace vorlak::host

@@ -1,0 +1,408 @@
+// The editor view of each built module as a host drives it: the platform type it takes, its size,
+// its references, and (Windows profile) the whole road from attaching it to a window to the page
+// and back, with a recording engine behind the WebView2 runtime that host and module share.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "ModuleTestSupport.h"
+#include "editor/EditorPage.h"
+#include "editor/page/PageData.h"
+#include "host/ComPtr.h"
+#include "host/HostContext.h"
+#include "host/Instance.h"
+#include "host/Module.h"
+#include "platform/loop/LoopPump.h"
+#include "platform/vst3/Strings.h"
+#include "platform/webview2/StandIn.h"
+#include "platform/webview2/testing/RecordingWebViews.h"
+#include "support/MemoryStream.h"
+#include "support/Vst3Fakes.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace std::chrono_literals;
+using vorlak::host::ComPtr;
+using vorlak::host::Instance;
+using vorlak::host::PlugFrame;
+using vorlak::moduletest::ModuleUnderTest;
+using vorlak::test::MemoryStream;
+using vorlak::test::RecordingComponentHandler;
+using vorlak::test::TestHostApplication;
+
+constexpr auto kPatience = 20s;
+bool Pump(const std::function<bool()>& done) { return vorlak::loop::PumpUntil(done, kPatience); }
+void Drain() { vorlak::loop::PumpUntil([] { return false; }, 50ms); }
+
+// The page the module carries, decoded here from the same stored text: what the web view must show.
+const std::string& PageDocument() {
+  static const std::string document = [] {
+    std::string d;
+    vorlak::DecodeEditorPage(vorlak::page_data::Current(), d);
+    return d;
+  }();
+  return document;
+}
+
+class EditorViewTest : public ::testing::TestWithParam<ModuleUnderTest> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.Loaded()) << module.Error();
+    auto factory = module.Factory();
+    PClassInfo ci{};
+    ASSERT_EQ(factory->getClassInfo(0, &ci), kResultOk);
+    instance = std::make_unique<Instance>(factory, ci.cid, &app, &handler);
+    ASSERT_TRUE(instance->Ok()) << instance->Error();
+    window = winloop::CreateMessageWindow(
+        [](winloop::HWND, winloop::UINT, winloop::WPARAM, winloop::LPARAM) -> winloop::LRESULT { return 0; }, nullptr);
+  }
+
+  void TearDown() override {
+    instance.reset();
+    Drain();
+    winloop::DestroyWindow(window);
+  }
+
+  bool Windows() const { return GetParam().Com(); }
+  FIDString OwnType() const { return Windows() ? kPlatformTypeHWND : kPlatformTypeNSView; }
+  // A parent of the module's own type: a window of this thread, or (macOS) a view this host has no
+  // stand-in for, which the module must take without opening anything.
+  void* Parent() { return Windows() ? static_cast<void*>(window) : static_cast<void*>(&fakeNSView); }
+
+  ComPtr<IPlugView> CreateView() {
+    IPlugView* view = instance->Controller()->createView("editor");
+    EXPECT_NE(view, nullptr);
+    return ComPtr<IPlugView>::Adopt(view, codes);
+  }
+
+  const Conventions& codes = GetParam().conventions;
+  webview2::test::RecordingWebViews engines;
+  vorlak::host::Module module{GetParam().path};
+  TestHostApplication app{"vorlak-test", codes};
+  RecordingComponentHandler handler{codes};
+  std::unique_ptr<Instance> instance;
+  winloop::HWND window = nullptr;
+  int fakeNSView = 0;
+};
+
+TEST_P(EditorViewTest, TheViewTakesOnlyItsProfilesPlatformType) {
+  auto view = CreateView();
+  for (FIDString type : {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeX11EmbedWindowID, "HIView", "UIView", ""}) {
+    SCOPED_TRACE(type);
+    const bool own = std::strcmp(type, OwnType()) == 0;
+    EXPECT_EQ(view->isPlatformTypeSupported(type), own ? kResultTrue : kResultFalse);
+    if (!own) {
+      EXPECT_EQ(view->attached(Parent(), type), kResultFalse);
+    }
+  }
+  EXPECT_EQ(view->isPlatformTypeSupported(nullptr), codes.invalidArgument);
+  EXPECT_EQ(view->attached(nullptr, OwnType()), codes.invalidArgument);
+  EXPECT_EQ(view->removed(), kResultFalse) << "never attached";
+  EXPECT_EQ(engines.Count(), 0u);
+}
+
+TEST_P(EditorViewTest, TheViewAnswersItsInterfacesAndHoldsTheInstance) {
+  auto component = instance->Component();
+  const uint32 before = component->addRef() - 1;
+  component->release();
+  auto view = CreateView();
+  EXPECT_EQ(component->addRef() - 1, before + 1) << "the view holds one reference";
+  component->release();
+  void* obj = nullptr;
+  EXPECT_EQ(view->queryInterface(IPlugView::iid.Raw(codes.iidOrder), &obj), kResultOk);
+  EXPECT_EQ(obj, view.Get());
+  static_cast<IPlugView*>(obj)->release();
+  EXPECT_EQ(view->queryInterface(FUnknown::iid.Raw(codes.iidOrder), &obj), kResultOk);
+  static_cast<FUnknown*>(obj)->release();
+  EXPECT_EQ(view->queryInterface(Vst::IEditController::iid.Raw(codes.iidOrder), &obj), codes.noInterface);
+  EXPECT_EQ(obj, nullptr);
+  view.Reset();
+  EXPECT_EQ(component->addRef() - 1, before);
+  component->release();
+}
+
+TEST_P(EditorViewTest, SizesAndConstraints) {
+  auto view = CreateView();
+  ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.right - size.left, 800);
+  EXPECT_EQ(size.bottom - size.top, 600);
+  EXPECT_EQ(view->getSize(nullptr), codes.invalidArgument);
+  EXPECT_EQ(view->canResize(), kResultFalse) << "the page resizes the editor, not the host's window edges";
+  const struct {
+    ViewRect in, out;
+  } cases[] = {
+      {{0, 0, 1000, 700}, {0, 0, 1000, 700}},
+      {{0, 0, 100, 50}, {0, 0, 266, 200}},
+      {{10, 20, 5010, 5020}, {10, 20, 2410, 1820}},
+  };
+  for (const auto& c : cases) {
+    ViewRect r = c.in;
+    EXPECT_EQ(view->checkSizeConstraint(&r), kResultTrue);
+    EXPECT_EQ(r.left, c.out.left);
+    EXPECT_EQ(r.top, c.out.top);
+    EXPECT_EQ(r.right, c.out.right);
+    EXPECT_EQ(r.bottom, c.out.bottom);
+  }
+  // The host sets a new size: the view keeps it.
+  ViewRect bigger{0, 0, 1000, 750};
+  EXPECT_EQ(view->onSize(&bigger), kResultOk);
+  ASSERT_EQ(view->getSize(&size), kResultOk);
+  EXPECT_EQ(size.right, 1000);
+  EXPECT_EQ(size.bottom, 750);
+  ViewRect empty{0, 0, 0, 10};
+  EXPECT_EQ(view->onSize(&empty), kResultFalse);
+  EXPECT_EQ(view->onSize(nullptr), codes.invalidArgument);
+  // Keys, the wheel and focus are the web view's own.
+  EXPECT_EQ(view->onWheel(1.0f), kResultFalse);
+  EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);
+  EXPECT_EQ(view->onKeyUp(u'a', 0, 0), kResultFalse);
+}
+
+TEST_P(EditorViewTest, OnlyOneViewOfAnInstanceIsAttachedAtATime) {
+  auto first = CreateView();
+  auto second = CreateView();
+  ASSERT_EQ(first->attached(Parent(), OwnType()), kResultOk);
+  EXPECT_EQ(first->attached(Parent(), OwnType()), kResultFalse) << "already attached";
+  EXPECT_EQ(second->attached(Parent(), OwnType()), kResultFalse);
+  EXPECT_EQ(second->removed(), kResultFalse);
+  EXPECT_EQ(first->removed(), kResultOk);
+  EXPECT_EQ(second->attached(Parent(), OwnType()), kResultOk);
+  EXPECT_EQ(second->removed(), kResultOk);
+}
+
+TEST_P(EditorViewTest, TheInstanceListensToTheChannelContext) {
+  auto listener = instance->Query<Vst::ChannelContext::IInfoListener>();
+  ASSERT_TRUE(listener);
+  EXPECT_EQ(listener->setChannelContextInfos(nullptr), codes.invalidArgument);
+  auto info = vorlak::host::ChannelContextInfo("Drums", codes);
+  EXPECT_EQ(listener->setChannelContextInfos(info.Get()), kResultTrue);
+  // A list without a name is heard and changes nothing.
+  auto bare = vorlak::host::AttributeList::Make(codes);
+  EXPECT_EQ(listener->setChannelContextInfos(bare.Get()), kResultTrue);
+}
+
+TEST_P(EditorViewTest, AttachingOpensTheEditorPageOnlyOnWindows) {
+  auto view = CreateView();
+  ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+  if (!Windows()) {
+    // The macOS profile has no web view here and needs no loop: nothing was started.
+    Drain();
+    EXPECT_EQ(engines.Count(), 0u);
+    EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+    EXPECT_EQ(view->removed(), kResultOk);
+    return;
+  }
+  EXPECT_EQ(engines.Count(), 0u) << "WebView2 answers through the loop, later";
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+  auto& engine = engines.Latest();
+  ASSERT_EQ(engine.DocumentScripts().size(), 2u);
+  EXPECT_EQ(engine.DocumentScripts()[0].source, "function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};");
+  ASSERT_EQ(engine.Documents().size(), 1u);
+  EXPECT_TRUE(engine.Documents()[0] == PageDocument()) << "the stored page, byte for byte";
+  EXPECT_EQ(engine.Documents()[0].rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"", 0), 0u);
+  EXPECT_EQ(engine.BoundsHistory().at(0), (webengine::RecordingEngine::Bounds{0, 0, 800, 600}));
+
+  // The page loaded: every description, then every value.
+  ASSERT_TRUE(engine.SimulateNavigationCompleted(true));
+  ASSERT_TRUE(Pump([&] { return engine.ExecutedScripts().size() >= 40; }));
+  const auto& scripts = engine.ExecutedScripts();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(scripts[static_cast<size_t>(i)].rfind("SCMFD(" + std::to_string(i) + ", -1, ", 0), 0u) << i;
+    EXPECT_EQ(scripts[static_cast<size_t>(20 + i)].rfind("SPVFD(" + std::to_string(i) + ", ", 0), 0u) << i;
+  }
+  EXPECT_EQ(scripts[20], "SPVFD(0, 0.600000)") << "input at -24 dB";
+
+  // Removing the view closes the web view; attaching again makes a fresh one with the page again.
+  // (The engine went with its web view: only the stand-in's list can still be asked.)
+  EXPECT_EQ(view->removed(), kResultOk);
+  EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+  ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 2 && !engines.Latest().Documents().empty(); }));
+  EXPECT_TRUE(engines.Latest().Documents()[0] == PageDocument());
+  EXPECT_EQ(view->removed(), kResultOk);
+}
+
+TEST_P(EditorViewTest, AValueFromThePageReachesTheHostOnTheUiThread) {
+  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
+  auto view = CreateView();
+  ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+  handler.Clear();
+  engines.Latest().SimulatePost(R"({"msg":"SPVFUI","paramIdx":0,"value":0.25})");
+  ASSERT_TRUE(Pump([&] { return !handler.Records().empty(); }));
+  // Each change the page makes is one whole edit for the host, so that hosts which record automation
+  // only inside an edit gesture hear it too.
+  ASSERT_TRUE(Pump([&] { return handler.Records().size() == 3; }));
+  const auto records = handler.Records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].call, RecordingComponentHandler::Call::BeginEdit);
+  EXPECT_EQ(records[1].call, RecordingComponentHandler::Call::PerformEdit);
+  EXPECT_EQ(records[2].call, RecordingComponentHandler::Call::EndEdit);
+  EXPECT_DOUBLE_EQ(records[1].value, 0.25);
+  for (const auto& r : records) {
+    EXPECT_EQ(r.id, 0u);
+    EXPECT_EQ(r.thread, std::this_thread::get_id());
+  }
+  EXPECT_DOUBLE_EQ(instance->Controller()->getParamNormalized(0), 0.25);
+  EXPECT_DOUBLE_EQ(instance->Controller()->normalizedParamToPlain(0, 0.25), -45.0);
+  view->removed();
+}
+
+TEST_P(EditorViewTest, TheHostsResizeMovesTheWebViewWithoutAskingTheHostBack) {
+  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
+  auto frame = PlugFrame::Make(codes);
+  auto view = CreateView();
+  ASSERT_EQ(view->setFrame(frame.Get()), kResultOk);
+  ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().BoundsHistory().empty(); }));
+  ViewRect rect{0, 0, 1000, 750};
+  ASSERT_EQ(view->onSize(&rect), kResultOk);
+  EXPECT_EQ(engines.Latest().BoundsHistory().back(), (webengine::RecordingEngine::Bounds{0, 0, 1000, 750}));
+  EXPECT_TRUE(frame->Requests().empty());
+  view->removed();
+  view->setFrame(nullptr);
+}
+
+TEST_P(EditorViewTest, AViewReleasedWhileAttachedClosesTheEditor) {
+  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
+  auto view = CreateView();
+  ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+  view.Reset();
+  EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+  // The instance can open an editor again; one let go of before its web view came leaves none either.
+  auto again = CreateView();
+  EXPECT_EQ(again->attached(Parent(), OwnType()), kResultOk);
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 2; }));
+  again.Reset();
+  Drain();
+  EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+}
+
+std::vector<RecordingComponentHandler::Record> Restarts(const RecordingComponentHandler& handler) {
+  std::vector<RecordingComponentHandler::Record> restarts;
+  for (const auto& r : handler.Records())
+    if (r.call == RecordingComponentHandler::Call::RestartComponent) restarts.push_back(r);
+  return restarts;
+}
+
+// A preset chosen on the page changes values the host did not set: the host is told, once per page
+// command and on the UI thread, to read every value again (a user preset file is read and then its
+// slot recalled: still one). A name that no preset carries, or a save, recalls nothing.
+TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain) {
+  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
+  // A settings folder of this test's own for the user preset files.
+  char folder[] = "/tmp/vorlak-restart-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const char* previous = std::getenv("LOCALAPPDATA");
+  const std::string restore = previous ? previous : "";
+  setenv("LOCALAPPDATA", folder, 1);
+  // The instance was made before: its settings folder is made here.
+  std::filesystem::create_directory(std::string(folder) + "/VorlakK52");
+
+  auto view = CreateView();
+  ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+  auto& engine = engines.Latest();
+  const auto command = [&](int tag, const char* base64) {
+    engine.SimulatePost(R"({"msg":"SAMFUI","msgTag":)" + std::to_string(tag) + R"(,"ctrlTag":-1,"data":")" + base64 +
+                        "\"}");
+  };
+  // "Mine" holds input at 0.5.
+  instance->Controller()->setParamNormalized(0, 0.5);
+  command(102, "TWluZQ==");
+  const std::string mine = std::string(folder) + "/VorlakK52/Mine.fxp";
+  ASSERT_TRUE(Pump([&] { return access(mine.c_str(), F_OK) == 0; }));
+
+  const struct {
+    const char* what;
+    int tag;
+    const char* base64;
+    std::size_t restarts;
+  } cases[] = {
+      {"factory preset Kick Drum", 100, "S2ljayBEcnVt", 1},
+      {"the defaults (Empty)", 100, "RW1wdHk=", 1},
+      {"empty, which no preset is called", 100, "ZW1wdHk=", 0},
+      {"a name no preset carries", 100, "Tm9uZQ==", 0},
+      {"the user preset Mine", 101, "TWluZQ==", 1},
+      {"a user preset that does not exist", 101, "Tm9uZQ==", 0},
+      {"saving a user preset", 102, "T3RoZXI=", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    instance->Controller()->setParamNormalized(0, 0.25);
+    handler.Clear();
+    command(c.tag, c.base64);
+    // A value from the page after the command: once its edit has arrived, the command has run.
+    engine.SimulatePost(R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})");
+    ASSERT_TRUE(Pump([&] {
+      for (const auto& r : handler.Records())
+        if (r.call == RecordingComponentHandler::Call::EndEdit && r.id == 3) return true;
+      return false;
+    }));
+    const auto restarts = Restarts(handler);
+    ASSERT_EQ(restarts.size(), c.restarts);
+    for (const auto& r : restarts) {
+      EXPECT_EQ(r.flags, Vst::kParamValuesChanged);
+      EXPECT_EQ(r.thread, std::this_thread::get_id());
+    }
+    // The host reads the recalled values; without a recall the host's own value stays.
+    const double input = instance->Controller()->getParamNormalized(0);
+    if (c.restarts) {
+      EXPECT_NE(input, 0.25);
+    } else {
+      EXPECT_DOUBLE_EQ(input, 0.25);
+    }
+  }
+  view->removed();
+  if (previous) {
+    setenv("LOCALAPPDATA", restore.c_str(), 1);
+  } else {
+    unsetenv("LOCALAPPDATA");
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A state the host restores itself holds values the host already knows: no restart, editor open or not.
+TEST_P(EditorViewTest, TheHostsOwnRestoreAsksNoRestart) {
+  auto view = CreateView();
+  for (bool attached : {false, true}) {
+    SCOPED_TRACE(attached ? "editor open" : "editor closed");
+    if (attached) {
+      ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
+      if (Windows()) {
+        ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+      }
+    }
+    instance->Controller()->setParamNormalized(0, 0.25);
+    MemoryStream saved;
+    ASSERT_EQ(instance->Component()->getState(&saved), kResultOk);
+    instance->Controller()->setParamNormalized(0, 0.75);
+    handler.Clear();
+    MemoryStream forComponent(saved.Content());
+    MemoryStream forController(saved.Content());
+    ASSERT_EQ(instance->Component()->setState(&forComponent), kResultOk);
+    ASSERT_EQ(instance->Controller()->setComponentState(&forController), kResultOk);
+    Drain();
+    EXPECT_DOUBLE_EQ(instance->Controller()->getParamNormalized(0), 0.25);
+    EXPECT_TRUE(Restarts(handler).empty());
+  }
+  EXPECT_EQ(view->removed(), kResultOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProfiles, EditorViewTest, ::testing::ValuesIn(vorlak::moduletest::Modules()),
+                         [](const auto& info) { return std::string(info.param.profile); });
+
+}  // namespace
