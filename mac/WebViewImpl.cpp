@@ -14,11 +14,13 @@ namespace {
 // The page's way to the plug-in, the viewport for the page's layout, and the context-menu blocker
 // (the statement is there twice, as the editor has always had it).
 constexpr char kSendMessageShim[] = "function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); }";
+// The viewport runs in a function of its own, so that the page's own globals are neither touched nor
+// clash with its names.
 constexpr char kViewportScript[] =
-    "var meta = document.createElement('meta'); meta.name = 'viewport'; "
+    "(function() { var meta = document.createElement('meta'); meta.name = 'viewport'; "
     "meta.content = 'width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no, "
     "shrink-to-fit=YES, viewport-fit=cover'; "
-    "var head = document.getElementsByTagName('head')[0]; head.appendChild(meta);";
+    "var head = document.getElementsByTagName('head')[0]; if (head) head.appendChild(meta); })();";
 constexpr char kContextMenuBlocker[] =
     "document.addEventListener('contextmenu', event => event.preventDefault());"
     "document.addEventListener('contextmenu', event => event.preventDefault());";
