@@ -19,34 +19,34 @@ namespace {
 
 std::string ProcessName() { return program_invocation_short_name ? program_invocation_short_name : "process"; }
 
-// Formats one printf conversion `spec` (from '%' to its conversion character) with the next argument.
-void FormatOne(std::string& out, const std::string& spec, va_list& args) {
-  const char conversion = spec.back();
-  const bool isLong = spec.find('l') != std::string::npos;
-  const bool isLongLong = spec.find("ll") != std::string::npos;
-  const bool isSize = spec.find('z') != std::string::npos;
+// Formats one printf conversion `conversionText` (from '%' to its conversion character) with the next argument.
+void FormatOne(std::string& out, const std::string& conversionText, va_list& args) {
+  const char conversion = conversionText.back();
+  const bool isLong = conversionText.find('l') != std::string::npos;
+  const bool isLongLong = conversionText.find("ll") != std::string::npos;
+  const bool isSize = conversionText.find('z') != std::string::npos;
   char buffer[512];
   int n = 0;
   switch (conversion) {
     case 'd':
     case 'i':
       if (isLongLong)
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
+        n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, long long));
       else if (isLong || isSize)
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long));
+        n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, long));
       else
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
+        n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, int));
       break;
     case 'u':
     case 'x':
     case 'X':
     case 'o':
       if (isLongLong)
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned long long));
+        n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, unsigned long long));
       else if (isLong || isSize)
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned long));
+        n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, unsigned long));
       else
-        n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned int));
+        n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, unsigned int));
       break;
     case 'f':
     case 'F':
@@ -54,13 +54,13 @@ void FormatOne(std::string& out, const std::string& spec, va_list& args) {
     case 'E':
     case 'g':
     case 'G':
-      n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
+      n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, double));
       break;
     case 'c':
-      n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
+      n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, int));
       break;
     case 'p':
-      n = std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, void*));
+      n = std::snprintf(buffer, sizeof buffer, conversionText.c_str(), va_arg(args, void*));
       break;
     case 's': {
       const char* text = va_arg(args, const char*);
@@ -73,7 +73,7 @@ void FormatOne(std::string& out, const std::string& spec, va_list& args) {
       return;
     }
     default:
-      out += spec;
+      out += conversionText;
       return;
   }
   if (n > 0) out.append(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
@@ -96,11 +96,11 @@ void NSLog(const char* format, ...) {
       ++p;
       continue;
     }
-    std::string spec = "%";
-    while (p[1] && std::strchr("-+ #0123456789.hlqjzt", p[1])) spec += *++p;
+    std::string conversionText = "%";
+    while (p[1] && std::strchr("-+ #0123456789.hlqjzt", p[1])) conversionText += *++p;
     if (!p[1]) break;
-    spec += *++p;
-    FormatOne(message, spec, args);
+    conversionText += *++p;
+    FormatOne(message, conversionText, args);
   }
   va_end(args);
 
