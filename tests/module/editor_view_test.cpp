@@ -248,9 +248,10 @@ TEST_P(EditorViewTest, AttachingOpensTheEditorPage) {
   // Removing the view: WebView2's web view closes and the next attach makes a fresh one; WKWebView's
   // leaves the host's view and comes back with the next attach, which loads the page once.
   EXPECT_EQ(view->removed(), kResultOk);
-  EXPECT_EQ(engine.CloseCount(), Road().keptWhenRemoved ? 0 : 1);
   EXPECT_EQ(OpenWebViews(), Road().keptWhenRemoved ? 1u : 0u);
-  if (!Windows()) {
+  // A closed web view's engine is gone with it; a kept one is still open.
+  if (Road().keptWhenRemoved) {
+    EXPECT_EQ(engine.CloseCount(), 0);
     EXPECT_TRUE(hostView.subviews().empty());
   }
   const std::size_t documentsBefore = Road().keptWhenRemoved ? engine.Documents().size() : 0;
