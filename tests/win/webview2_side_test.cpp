@@ -370,7 +370,8 @@ TEST_F(WebView2SideTest, TheEditorDelegatesRoadOverThisSide) {
 
   editor.DetachEditorView();
   EXPECT_FALSE(editor.HasWebView());
-  EXPECT_EQ(engine.CloseCount(), 1);
+  // Closed and let go of: its engine went with it.
+  EXPECT_TRUE(standin::OpenWebViews().empty());
   editor.SendParameterValueToPage(0, 0.5);
   editor.AttachEditorView(parent);
   ASSERT_TRUE(Pump([&] { return editor.HasWebView(); }));
