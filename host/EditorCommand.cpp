@@ -246,8 +246,11 @@ class EditorRun {
   bool OurParent(const standin::WebViewEvent& e) const { return e.parent && e.parent == editor.Window(); }
   bool OurParent(const wkstandin::WebViewEvent& e) const { return e.parent && e.parent == editor.HostView(); }
 
+  // A browser starting on a busy machine may take longer than the stand-ins' usual ten seconds to
+  // publish its port; a client that gets no address cannot drive the page at all.
   std::string DevToolsUrl() const {
-    return webKitView ? wkstandin::DevToolsWebSocketUrl(webView) : standin::DevToolsWebSocketUrl(webView);
+    constexpr auto wait = std::chrono::seconds(30);
+    return webKitView ? wkstandin::DevToolsWebSocketUrl(webView, wait) : standin::DevToolsWebSocketUrl(webView, wait);
   }
   bool CaptureScreenshot(const std::string& path, std::function<void(bool, const std::string&)> done) {
     return webKitView ? wkstandin::CaptureScreenshot(webView, path, std::move(done))
