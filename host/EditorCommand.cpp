@@ -21,6 +21,7 @@
 #include "platform/loop/WinLoop.h"
 #include "platform/vst3/IVorlakExtensions.h"
 #include "platform/vst3/Strings.h"
+#include "platform/webkit/StandIn.h"
 #include "platform/webview2/StandIn.h"
 
 namespace vorlak::host {
@@ -29,6 +30,7 @@ using namespace Steinberg;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 namespace standin = webview2::standin;
+namespace wkstandin = webkit::standin;
 
 namespace {
 
@@ -150,7 +152,9 @@ class EditorRun {
     if (!options.audio.empty() && !audio.Load(options.audio, why)) return Fail(why);
     if (!audio.Start(why)) return Fail(why);
 
-    observer = standin::AddObserver([this](const standin::WebViewEvent& e) { OnWebViewEvent(e); });
+    // The module's profile decides which runtime its web view comes from: WebView2 or WebKit.
+    observer = standin::AddObserver([this](const standin::WebViewEvent& e) { OnWebViewEvent(e, false); });
+    webKitObserver = wkstandin::AddObserver([this](const wkstandin::WebViewEvent& e) { OnWebViewEvent(e, true); });
     if (options.control) StartControl();
     if (!editor.Open(why)) return Fail(why);
     Tell({{"event", "attached"}, {"width", editor.WindowWidth()}, {"height", editor.WindowHeight()}},
@@ -212,6 +216,7 @@ class EditorRun {
 
   void Shutdown() {
     standin::RemoveObserver(observer);
+    wkstandin::RemoveObserver(webKitObserver);
     editor.Close();
     audio.Stop();
     if (controlWindow) winloop::DestroyWindow(controlWindow);
@@ -238,24 +243,41 @@ class EditorRun {
 
   // ---- What the web view reports ------------------------------------------------------------------
 
-  void OnWebViewEvent(const standin::WebViewEvent& e) {
-    using Kind = standin::WebViewEvent::Kind;
+  bool OurParent(const standin::WebViewEvent& e) const { return e.parent && e.parent == editor.Window(); }
+  bool OurParent(const wkstandin::WebViewEvent& e) const { return e.parent && e.parent == editor.HostView(); }
+
+  // A browser starting on a busy machine may take longer than the stand-ins' usual ten seconds to
+  // publish its port; a client that gets no address cannot drive the page at all.
+  std::string DevToolsUrl() const {
+    constexpr auto wait = std::chrono::seconds(30);
+    return webKitView ? wkstandin::DevToolsWebSocketUrl(webView, wait) : standin::DevToolsWebSocketUrl(webView, wait);
+  }
+  bool CaptureScreenshot(const std::string& path, std::function<void(bool, const std::string&)> done) {
+    return webKitView ? wkstandin::CaptureScreenshot(webView, path, std::move(done))
+                      : standin::CaptureScreenshot(webView, path, std::move(done));
+  }
+
+  template <class Event>
+  void OnWebViewEvent(const Event& e, bool fromWebKit) {
+    using Kind = typename Event::Kind;
     if (e.kind == Kind::Created) {
-      if (e.parent != editor.Window()) return;
+      if (!OurParent(e)) return;
       webView = e.id;
+      webKitView = fromWebKit;
       navigated = false;
       opened = false;
       if (options.devtools || options.control) {
-        const std::string url = standin::DevToolsWebSocketUrl(e.id);
+        const std::string url = DevToolsUrl();
         Tell({{"event", "devtools"}, {"url", url}}, options.devtools ? "DevTools: " + url : "");
       }
       return;
     }
-    if (e.id != webView) return;
+    if (e.id != webView || fromWebKit != webKitView) return;
     switch (e.kind) {
       case Kind::NavigationCompleted:
         navigated = e.success;
-        Tell({{"event", "navigation"}, {"success", e.success}}, e.success ? "" : "The editor page failed to load");
+        Tell({{"event", "navigation"}, {"success", e.success}},
+             e.success ? "" : "A load of the editor page did not finish (failed, or replaced by a later one)");
         break;
       case Kind::ScriptCompleted:
         if (navigated && !opened && e.text.rfind(kUserPresetListScript, 0) == 0) Opened();
@@ -288,7 +310,7 @@ class EditorRun {
                   openedMs);
     Tell({{"event", "opened"}, {"ms", openedMs}}, text);
     if (!options.screenshot.empty()) {
-      const bool started = standin::CaptureScreenshot(webView, options.screenshot, [this](bool ok, const std::string& e) {
+      const bool started = CaptureScreenshot(options.screenshot, [this](bool ok, const std::string& e) {
         if (ok) {
           Tell({{"event", "screenshot"}, {"path", options.screenshot}}, "Screenshot written to " + options.screenshot);
         } else {
@@ -374,7 +396,7 @@ class EditorRun {
       const bool parsed = std::sscanf(argument.c_str(), "%d %d", &w, &h) == 2;
       Reply(command, {{"ok", parsed && editor.HostResize(w, h)}});
     } else if (command == "screenshot") {
-      const bool started = standin::CaptureScreenshot(webView, argument, [this, argument](bool ok, const std::string& e) {
+      const bool started = CaptureScreenshot(argument, [this, argument](bool ok, const std::string& e) {
         Reply("screenshot", {{"ok", ok}, {"path", argument}, {"error", e}});
       });
       if (!started) Reply(command, {{"ok", false}, {"error", "no web view is open"}});
@@ -424,6 +446,8 @@ class EditorRun {
   std::ostream& err;
   std::thread::id uiThread;
   int observer = 0;
+  int webKitObserver = 0;
+  bool webKitView = false;
   winloop::HWND controlWindow = nullptr;
   standin::WebViewId webView = 0;
   bool navigated = false;
@@ -450,6 +474,7 @@ int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (options.theme == "dark") engine.browserArguments.push_back("--blink-settings=preferredColorScheme=0");
   if (options.theme == "light") engine.browserArguments.push_back("--blink-settings=preferredColorScheme=1");
   standin::Configure(engine);
+  wkstandin::Configure(engine);
 
   // This thread makes the instance and opens its editor: it is the UI thread, and it pumps.
   Session session(options.module, options.hostName);

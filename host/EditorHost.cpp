@@ -25,9 +25,8 @@ bool EditorHost::Open(std::string& why) {
     platformType = kPlatformTypeHWND;
     window = winloop::CreateMessageWindow(&HostWindowProc, this);
   } else if (view->isPlatformTypeSupported(kPlatformTypeNSView) == kResultTrue) {
-    why = "the editor wants an NSView parent, which this host cannot give yet";
-    view.Reset();
-    return false;
+    platformType = kPlatformTypeNSView;
+    hostView = std::make_unique<webkit::NSView>();
   } else {
     why = "the editor supports no view type this host knows (HWND, NSView)";
     view.Reset();
@@ -41,13 +40,15 @@ bool EditorHost::Open(std::string& why) {
     width = size.right - size.left;
     height = size.bottom - size.top;
   }
+  if (hostView) hostView->setFrame(webkit::NSMakeRect(0, 0, width, height));
   return Attach();
 }
 
 bool EditorHost::Attach() {
   if (!view || attached) return false;
   attachTime = std::chrono::steady_clock::now();
-  attached = view->attached(window, platformType.c_str()) == kResultOk;
+  void* parent = window ? static_cast<void*>(window) : static_cast<void*>(hostView.get());
+  attached = view->attached(parent, platformType.c_str()) == kResultOk;
   return attached;
 }
 
@@ -63,6 +64,7 @@ bool EditorHost::Resized(IPlugView* v, int w, int h) {
   if (v != view.Get() || w <= 0 || h <= 0) return false;
   width = w;
   height = h;
+  if (hostView) hostView->setFrame(webkit::NSMakeRect(0, 0, w, h));
   ViewRect rect{0, 0, w, h};
   v->onSize(&rect);
   return true;
@@ -74,6 +76,7 @@ bool EditorHost::HostResize(int w, int h) {
   view->checkSizeConstraint(&rect);
   width = rect.right - rect.left;
   height = rect.bottom - rect.top;
+  if (hostView) hostView->setFrame(webkit::NSMakeRect(0, 0, width, height));
   return view->onSize(&rect) == kResultOk;
 }
 
@@ -86,6 +89,7 @@ void EditorHost::Close() {
   frame.Reset();
   if (window) winloop::DestroyWindow(window);
   window = nullptr;
+  hostView.reset();
 }
 
 }  // namespace vorlak::host

@@ -2,9 +2,12 @@
 // A host's side of a plug-in's editor: the view made by the controller, the frame around it, and a
 // parent of the view's platform type to attach it to. On the Windows profile the parent is a window
 // of the message loop (platform/loop) owned by the thread that opens the editor, which is then the
-// UI thread and must pump that loop. Everything here runs on that thread.
+// UI thread and must pump that loop. On the macOS profile it is a view of our WebKit (an NSView),
+// and the thread must be the main thread, which runs the main run loop. Everything here runs on
+// that thread.
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "host/ComPtr.h"
@@ -12,6 +15,7 @@
 #include "host/Instance.h"
 #include "platform/loop/WinLoop.h"
 #include "platform/vst3/FUnknown.h"
+#include "platform/webkit/WebKit.h"
 
 namespace vorlak::host {
 
@@ -40,7 +44,9 @@ class EditorHost {
   int WindowHeight() const { return height; }
   Steinberg::IPlugView* View() const { return view.Get(); }
   PlugFrame& Frame() const { return *frame; }
+  // The parent the view sits in: a window (HWND) or a view (NSView); null for the other kind.
   winloop::HWND Window() const { return window; }
+  webkit::NSView* HostView() const { return hostView.get(); }
   // When the view was last attached.
   std::chrono::steady_clock::time_point AttachTime() const { return attachTime; }
 
@@ -52,6 +58,7 @@ class EditorHost {
   ComPtr<PlugFrame> frame;
   std::string platformType;
   winloop::HWND window = nullptr;
+  std::unique_ptr<webkit::NSView> hostView;
   int width = 0;
   int height = 0;
   bool attached = false;

@@ -15,40 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/webengine/WebEngine.h"
+#include "platform/webengine/StandInKit.h"
 #include "platform/webview2/WebView2.h"
 
 namespace webview2::standin {
 
-enum class EngineKind {
-  Chromium,  // Debian's Chromium over the DevTools pipe
-  Custom,    // made by `factory`: a recording engine in unit tests, for instance
-};
-
-// Makes the engine of one web view. `post` hands a task to the web view's UI thread (through its
-// message loop); `channel` is WebView2's page channel, window.chrome.webview.postMessage. Null means
-// no web view can be made (the controller request then fails).
-using EngineFactory =
-    std::function<std::unique_ptr<webengine::WebEngine>(webengine::Dispatcher post, const webengine::PageChannel& channel)>;
-
-struct EngineSettings {
-  EngineKind kind = EngineKind::Chromium;
-
-  // Chromium.
-  std::string browserPath = "/usr/bin/chromium";
-  // A window when a display is there (DISPLAY set); headless otherwise or when false.
-  bool windowed = true;
-  // Also accept DevTools clients on a local port (Playwright's connectOverCDP): see
-  // DevToolsWebSocketUrl. The page's own developer tools (AreDevToolsEnabled) are another matter.
-  bool remoteDebuggingPort = false;
-  // The browser's own output; empty discards it.
-  std::string browserLogPath;
-  // Further command-line switches for the browser (--force-dark-mode, say).
-  std::vector<std::string> browserArguments;
-
-  // Custom.
-  EngineFactory factory;
-};
+// The engine and what a host observes are the same for both web view stand-ins
+// (platform/webengine/StandInKit.h): Chromium with WebView2's page channel,
+// window.chrome.webview.postMessage, or a custom factory (unit tests hand in recording engines).
+using EngineKind = webengine::standin::EngineKind;
+using EngineFactory = webengine::standin::EngineFactory;
+using EngineSettings = webengine::standin::EngineSettings;
 
 // Settings for web views whose controllers are requested from now on; open ones keep theirs.
 VORLAK_WEBVIEW2_API void Configure(EngineSettings settings);
@@ -57,26 +34,10 @@ VORLAK_WEBVIEW2_API EngineSettings Configuration();
 VORLAK_WEBVIEW2_API void ResetConfiguration();
 
 // 1, 2, 3, ... per process, for each web view made.
-using WebViewId = std::uint64_t;
+using WebViewId = webengine::standin::WebViewId;
 
-struct WebViewEvent {
-  enum class Kind {
-    Created,              // a controller was made; `parent` is its window
-    NavigationCompleted,  // `navigationId`, `success`
-    ScriptCompleted,      // an ExecuteScript finished: `text` is the script's beginning (at most
-                          // 256 bytes), `success` whether it ran, `detail` the result or the error
-    ConsoleMessage,       // the page's console: `detail` the level, `text` the message
-    ProcessFailed,        // the browser went away: `text` says why
-    Closed,               // the controller was closed or released
-  };
-  Kind kind = Kind::Created;
-  WebViewId id = 0;
-  HWND parent = nullptr;
-  UINT64 navigationId = 0;
-  bool success = false;
-  std::string text;
-  std::string detail;
-};
+// Created: a controller was made, `parent` is its window. The others as the shared event says.
+using WebViewEvent = webengine::standin::WebViewEvent<HWND>;
 
 // Called on the web view's UI thread, after the web view's own handlers for the same event. An
 // observer may remove itself (or others) from inside the call.

@@ -11,6 +11,7 @@
 
 #include "bridge/RecordingWebView.h"
 #include "framework/WebViewEditorDelegate.h"
+#include "platform/foundation/Foundation.h"
 
 using bridgetest::AttachRecordingEditor;
 using bridgetest::DecodeBase64;
@@ -233,6 +234,20 @@ TEST_P(PageMessages, RouteOrDrop) {
   EXPECT_EQ(plugin.routes, c.routes) << c.what << ": " << c.json;
 }
 
+// On macOS the parser reads what WebKit and Foundation rebuild from the posted object: pretty-printed
+// JSON with the keys in Foundation's order and "/" escaped. Every message that reaches the parser
+// that way routes as its compact form does; what Foundation cannot write never reaches it.
+TEST_P(PageMessages, RebuiltTheWayWebKitHandsThemOver) {
+  const MessageCase& c = GetParam();
+  const foundation::Value body = foundation::Value::FromJSONText(c.json);
+  if (!foundation::NSJSONSerialization::isValidJSONObject(body)) GTEST_SKIP() << "dropped before the parser";
+  const auto rebuilt = foundation::NSJSONSerialization::dataWithJSONObject(body, foundation::NSJSONWritingPrettyPrinted);
+  ASSERT_TRUE(rebuilt);
+  RouteRecorder plugin;
+  plugin.ReceivePageMessage(rebuilt->c_str());
+  EXPECT_EQ(plugin.routes, c.routes) << c.what << ":\n" << *rebuilt;
+}
+
 const MessageCase kMessages[] = {
     // Parameter values.
     {"value", R"({"msg":"SPVFUI","paramIdx":3,"value":0.25})", "set 3 0.25"},
@@ -243,6 +258,7 @@ const MessageCase kMessages[] = {
     {"last index", R"({"msg":"SPVFUI","paramIdx":19,"value":1e-3})", "set 19 0.001"},
     {"a value outside 0..1 is passed on", R"({"msg":"SPVFUI","paramIdx":4,"value":7})", "set 4 7"},
     {"other keys ignored", R"({"value":0.5,"x":[1,2],"msg":"SPVFUI","paramIdx":5})", "set 5 0.5"},
+    {"data with slashes", R"({"msg":"SAMFUI","msgTag":1,"ctrlTag":-1,"data":"//8="})", "msg 1 -1 3 ffff00"},
     {"pretty-printed, keys in any order", "{\n  \"value\" : 0.5,\n  \"paramIdx\" : 6,\n  \"msg\" : \"SPVFUI\"\n}",
      "set 6 0.5"},
     {"value as a string", R"({"msg":"SPVFUI","paramIdx":3,"value":"0.5"})", ""},

@@ -34,14 +34,16 @@ ALLOWED = {
 }
 
 # Stand-ins built on other stand-ins: WebView2 sits on the web engines, on the message loop and, like
-# the system's runtime, on the Windows calls (its text conversions).
+# the system's runtime, on the Windows calls (its text conversions); WebKit on the web engines, the run
+# loop and Foundation's objects.
 PLATFORM_BUILT_ON = {
     "platform/webview2": {"platform/webengine", "platform/loop", "platform/win32"},
+    "platform/webkit": {"platform/webengine", "platform/loop", "platform/foundation"},
 }
 
 # Each profile reaches only its own platform's stand-ins, never the other profile's.
 PROFILE_REFUSED = {
-    "win": {"platform/foundation"},
+    "win": {"platform/foundation", "platform/webkit"},
     "mac": {"platform/win32", "platform/webview2"},
 }
 
@@ -124,6 +126,19 @@ CASES = [
     ("framework/PresetFile.cpp", "platform/win32/Files.h", False),
     ("state/Settings.cpp", "platform/foundation/Foundation.h", False),
     ("state/Settings.cpp", "win/Profile.h", False),
+    ("platform/webkit/src/WebView.cpp", "platform/webengine/StandInKit.h", True),
+    ("platform/webkit/WebKit.h", "platform/foundation/Foundation.h", True),
+    ("platform/webkit/src/StandIn.cpp", "platform/loop/CFRunLoop.h", True),
+    ("platform/webkit/WebKit.h", "platform/webview2/WebView2.h", False),
+    ("platform/webkit/WebKit.h", "framework/IWebView.h", False),
+    ("platform/webview2/StandIn.h", "platform/webkit/StandIn.h", False),
+    ("platform/webengine/StandInKit.h", "platform/webkit/WebKit.h", False),
+    ("platform/foundation/Foundation.h", "platform/webkit/WebKit.h", False),
+    ("mac/WebViewImpl.cpp", "platform/webkit/WebKit.h", True),
+    ("mac/WebViewImpl.cpp", "platform/webview2/Com.h", False),
+    ("mac/WebViewImpl.cpp", "platform/webview2/StandIn.h", False),
+    ("win/WebViewImpl.cpp", "platform/webkit/WebKit.h", False),
+    ("vst3/IPlugVST3View.cpp", "platform/webkit/WebKit.h", False),
 ]
 
 

@@ -1,6 +1,7 @@
 // The editor view of each built module as a host drives it: the platform type it takes, its size,
-// its references, and (Windows profile) the whole road from attaching it to a window to the page
-// and back, with a recording engine behind the WebView2 runtime that host and module share.
+// its references, and the whole road from attaching it to a parent of its type (a window of the
+// message loop, a view of our WebKit) to the page and back, with a recording engine behind the web
+// view runtime (WebView2, WebKit) that host and module share.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include "platform/loop/LoopPump.h"
 #include "platform/vst3/Strings.h"
 #include "platform/webview2/StandIn.h"
+#include "platform/webkit/StandIn.h"
+#include "platform/webkit/testing/RecordingWebKit.h"
 #include "platform/webview2/testing/RecordingWebViews.h"
 #include "support/MemoryStream.h"
 #include "support/Vst3Fakes.h"
@@ -55,6 +58,20 @@ const std::string& PageDocument() {
   return document;
 }
 
+// How each profile's web view takes the page: WebView2 makes a fresh web view at each attach, through
+// the loop, with two document scripts; WKWebView makes its web view at the first attach and keeps
+// it, with three user scripts, and loads the page twice at that first attach.
+struct WebViewRoad {
+  std::size_t documentScripts;
+  const char* shim;
+  std::size_t documentsAtFirstAttach;
+  bool keptWhenRemoved;
+};
+
+const WebViewRoad kWebView2Road{2, "function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};", 1, false};
+const WebViewRoad kWebKitRoad{3, "function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); }", 2,
+                              true};
+
 class EditorViewTest : public ::testing::TestWithParam<ModuleUnderTest> {
  protected:
   void SetUp() override {
@@ -76,9 +93,20 @@ class EditorViewTest : public ::testing::TestWithParam<ModuleUnderTest> {
 
   bool Windows() const { return GetParam().Com(); }
   FIDString OwnType() const { return Windows() ? kPlatformTypeHWND : kPlatformTypeNSView; }
-  // A parent of the module's own type: a window of this thread, or (macOS) a view this host has no
-  // stand-in for, which the module must take without opening anything.
-  void* Parent() { return Windows() ? static_cast<void*>(window) : static_cast<void*>(&fakeNSView); }
+  // A parent of the module's own type: a window of this thread, or a view.
+  void* Parent() { return Windows() ? static_cast<void*>(window) : static_cast<void*>(&hostView); }
+  const WebViewRoad& Road() const { return Windows() ? kWebView2Road : kWebKitRoad; }
+  // The engines behind the module's own web view runtime.
+  webengine::test::RecordingEngines& Engines() {
+    return Windows() ? static_cast<webengine::test::RecordingEngines&>(engines) : webkitEngines;
+  }
+  std::size_t OpenWebViews() const {
+    return Windows() ? webview2::standin::OpenWebViews().size() : webkit::standin::OpenWebViews().size();
+  }
+  // The page reached the latest engine `documents` times.
+  bool PageShown(std::size_t engineCount, std::size_t documents) {
+    return Pump([&] { return Engines().Count() == engineCount && Engines().Latest().Documents().size() >= documents; });
+  }
 
   ComPtr<IPlugView> CreateView() {
     IPlugView* view = instance->Controller()->createView("editor");
@@ -88,12 +116,13 @@ class EditorViewTest : public ::testing::TestWithParam<ModuleUnderTest> {
 
   const Conventions& codes = GetParam().conventions;
   webview2::test::RecordingWebViews engines;
+  webkit::test::RecordingWebKit webkitEngines;
+  webkit::NSView hostView{webkit::NSMakeRect(0, 0, 800, 600)};
   vorlak::host::Module module{GetParam().path};
   TestHostApplication app{"vorlak-test", codes};
   RecordingComponentHandler handler{codes};
   std::unique_ptr<Instance> instance;
   winloop::HWND window = nullptr;
-  int fakeNSView = 0;
 };
 
 TEST_P(EditorViewTest, TheViewTakesOnlyItsProfilesPlatformType) {
@@ -110,6 +139,7 @@ TEST_P(EditorViewTest, TheViewTakesOnlyItsProfilesPlatformType) {
   EXPECT_EQ(view->attached(nullptr, OwnType()), codes.invalidArgument);
   EXPECT_EQ(view->removed(), kResultFalse) << "never attached";
   EXPECT_EQ(engines.Count(), 0u);
+  EXPECT_EQ(webkitEngines.Count(), 0u);
 }
 
 TEST_P(EditorViewTest, TheViewAnswersItsInterfacesAndHoldsTheInstance) {
@@ -193,26 +223,23 @@ TEST_P(EditorViewTest, TheInstanceListensToTheChannelContext) {
   EXPECT_EQ(listener->setChannelContextInfos(bare.Get()), kResultTrue);
 }
 
-TEST_P(EditorViewTest, AttachingOpensTheEditorPageOnlyOnWindows) {
+TEST_P(EditorViewTest, AttachingOpensTheEditorPage) {
   auto view = CreateView();
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
-  if (!Windows()) {
-    // The macOS profile has no web view here and needs no loop: nothing was started.
-    Drain();
-    EXPECT_EQ(engines.Count(), 0u);
-    EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
-    EXPECT_EQ(view->removed(), kResultOk);
-    return;
+  ASSERT_TRUE(PageShown(1, Road().documentsAtFirstAttach));
+  auto& engine = Engines().Latest();
+  ASSERT_EQ(engine.DocumentScripts().size(), Road().documentScripts);
+  EXPECT_EQ(engine.DocumentScripts()[0].source, Road().shim);
+  ASSERT_EQ(engine.Documents().size(), Road().documentsAtFirstAttach);
+  for (const std::string& document : engine.Documents()) {
+    EXPECT_TRUE(document == PageDocument()) << "the stored page, byte for byte";
+    EXPECT_EQ(document.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"", 0), 0u);
   }
-  EXPECT_EQ(engines.Count(), 0u) << "WebView2 answers through the loop, later";
-  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
-  auto& engine = engines.Latest();
-  ASSERT_EQ(engine.DocumentScripts().size(), 2u);
-  EXPECT_EQ(engine.DocumentScripts()[0].source, "function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};");
-  ASSERT_EQ(engine.Documents().size(), 1u);
-  EXPECT_TRUE(engine.Documents()[0] == PageDocument()) << "the stored page, byte for byte";
-  EXPECT_EQ(engine.Documents()[0].rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\"", 0), 0u);
   EXPECT_EQ(engine.BoundsHistory().at(0), (webengine::RecordingEngine::Bounds{0, 0, 800, 600}));
+  if (!Windows()) {
+    ASSERT_EQ(hostView.subviews().size(), 1u) << "the editor's container sits in the host's view";
+    ASSERT_EQ(hostView.subviews()[0]->subviews().size(), 1u) << "and the web view in the container";
+  }
 
   // The page loaded: every description, then every value.
   ASSERT_TRUE(engine.SimulateNavigationCompleted(true));
@@ -224,23 +251,31 @@ TEST_P(EditorViewTest, AttachingOpensTheEditorPageOnlyOnWindows) {
   }
   EXPECT_EQ(scripts[20], "SPVFD(0, 0.600000)") << "input at -24 dB";
 
-  // Removing the view closes the web view; attaching again makes a fresh one with the page again.
-  // (The engine went with its web view: only the stand-in's list can still be asked.)
+  // Removing the view: WebView2's web view closes and the next attach makes a fresh one; WKWebView's
+  // leaves the host's view and comes back with the next attach, which loads the page once.
   EXPECT_EQ(view->removed(), kResultOk);
-  EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+  EXPECT_EQ(OpenWebViews(), Road().keptWhenRemoved ? 1u : 0u);
+  // A closed web view's engine is gone with it; a kept one is still open.
+  if (Road().keptWhenRemoved) {
+    EXPECT_EQ(engine.CloseCount(), 0);
+    EXPECT_TRUE(hostView.subviews().empty());
+  }
+  const std::size_t documentsBefore = Road().keptWhenRemoved ? engine.Documents().size() : 0;
+  const std::size_t enginesAfter = Road().keptWhenRemoved ? 1 : 2;
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
-  ASSERT_TRUE(Pump([&] { return engines.Count() == 2 && !engines.Latest().Documents().empty(); }));
-  EXPECT_TRUE(engines.Latest().Documents()[0] == PageDocument());
+  ASSERT_TRUE(PageShown(enginesAfter, documentsBefore + 1));
+  EXPECT_EQ(Engines().Latest().Documents().size(), documentsBefore + 1);
+  EXPECT_TRUE(Engines().Latest().Documents().back() == PageDocument());
+  EXPECT_EQ(Engines().Latest().DocumentScripts().size(), Road().documentScripts);
   EXPECT_EQ(view->removed(), kResultOk);
 }
 
 TEST_P(EditorViewTest, AValueFromThePageReachesTheHostOnTheUiThread) {
-  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
   auto view = CreateView();
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
-  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+  ASSERT_TRUE(PageShown(1, 1));
   handler.Clear();
-  engines.Latest().SimulatePost(R"({"msg":"SPVFUI","paramIdx":0,"value":0.25})");
+  Engines().Latest().SimulatePost(R"({"msg":"SPVFUI","paramIdx":0,"value":0.25})");
   ASSERT_TRUE(Pump([&] { return !handler.Records().empty(); }));
   // Each change the page makes is one whole edit for the host, so that hosts which record automation
   // only inside an edit gesture hear it too.
@@ -261,34 +296,39 @@ TEST_P(EditorViewTest, AValueFromThePageReachesTheHostOnTheUiThread) {
 }
 
 TEST_P(EditorViewTest, TheHostsResizeMovesTheWebViewWithoutAskingTheHostBack) {
-  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
   auto frame = PlugFrame::Make(codes);
   auto view = CreateView();
   ASSERT_EQ(view->setFrame(frame.Get()), kResultOk);
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
-  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().BoundsHistory().empty(); }));
+  ASSERT_TRUE(Pump([&] { return Engines().Count() == 1 && !Engines().Latest().BoundsHistory().empty(); }));
   ViewRect rect{0, 0, 1000, 750};
   ASSERT_EQ(view->onSize(&rect), kResultOk);
-  EXPECT_EQ(engines.Latest().BoundsHistory().back(), (webengine::RecordingEngine::Bounds{0, 0, 1000, 750}));
+  EXPECT_EQ(Engines().Latest().BoundsHistory().back(), (webengine::RecordingEngine::Bounds{0, 0, 1000, 750}));
   EXPECT_TRUE(frame->Requests().empty());
   view->removed();
   view->setFrame(nullptr);
 }
 
 TEST_P(EditorViewTest, AViewReleasedWhileAttachedClosesTheEditor) {
-  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
   auto view = CreateView();
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
-  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
+  ASSERT_TRUE(PageShown(1, 1));
   view.Reset();
-  EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+  EXPECT_EQ(OpenWebViews(), Road().keptWhenRemoved ? 1u : 0u);
+  if (!Windows()) {
+    EXPECT_TRUE(hostView.subviews().empty()) << "the editor left the host's view";
+  }
   // The instance can open an editor again; one let go of before its web view came leaves none either.
   auto again = CreateView();
   EXPECT_EQ(again->attached(Parent(), OwnType()), kResultOk);
-  ASSERT_TRUE(Pump([&] { return engines.Count() == 2; }));
+  ASSERT_TRUE(Pump([&] { return Engines().Count() == (Road().keptWhenRemoved ? 1u : 2u); }));
   again.Reset();
   Drain();
-  EXPECT_TRUE(webview2::standin::OpenWebViews().empty());
+  EXPECT_EQ(OpenWebViews(), Road().keptWhenRemoved ? 1u : 0u);
+  // The web view goes with the instance at the latest.
+  instance.reset();
+  EXPECT_EQ(OpenWebViews(), 0u);
+  EXPECT_TRUE(hostView.subviews().empty());
 }
 
 std::vector<RecordingComponentHandler::Record> Restarts(const RecordingComponentHandler& handler) {

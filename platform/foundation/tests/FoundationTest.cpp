@@ -79,3 +79,85 @@ TEST(FoundationFolders, TestOverrideTildeAndUnknownFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FoundationStrings, OnlyWellFormedUtf8MakesAString) {
+  const struct {
+    const char* text;
+    bool made;
+  } cases[] = {
+      {"SPVFD(3, 0.500000)", true},
+      {"J\xC3\xB6rg \xE2\x82\xAC \xF0\x9F\x8E\xB5", true},
+      {"", true},
+      {"cut \xC3", false},          // a character cut short
+      {"\xE9t\xE9", false},         // Latin-1
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    const auto made = NSString::stringWithUTF8String(c.text);
+    EXPECT_EQ(made.has_value(), c.made) << c.text;
+    if (made) {
+      EXPECT_STREQ(made->UTF8String(), c.text);
+    }
+  }
+  EXPECT_FALSE(NSString::stringWithUTF8String(nullptr));
+}
+
+TEST(FoundationJson, WritingWhatThePagePosted) {
+  const struct {
+    const char* posted;
+    NSUInteger options;
+    const char* written;  // null: refused
+  } cases[] = {
+      {R"({"value":0.5,"msg":"SPVFUI","paramIdx":3})", NSJSONWritingPrettyPrinted,
+       "{\n  \"msg\": \"SPVFUI\",\n  \"paramIdx\": 3,\n  \"value\": 0.5\n}"},
+      {R"({"msg":"SAMFUI","data":"a/b+"})", 0, R"({"data":"a\/b+","msg":"SAMFUI"})"},
+      {R"([true,null,"x"])", NSJSONWritingPrettyPrinted, "[\n  true,\n  null,\n  \"x\"\n]"},
+      {R"({})", NSJSONWritingPrettyPrinted, "{}"},
+      {R"("a plain string")", NSJSONWritingPrettyPrinted, nullptr},
+      {"42", 0, nullptr},
+      {"null", 0, nullptr},
+      {"not json", 0, nullptr},
+      {R"("fragment")", NSJSONWritingFragmentsAllowed, R"("fragment")"},
+      {"2.5", NSJSONWritingFragmentsAllowed, "2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.posted);
+    const Value body = Value::FromJSONText(c.posted);
+    std::optional<NSError> error;
+    const auto data = NSJSONSerialization::dataWithJSONObject(body, c.options, &error);
+    if (c.written) {
+      ASSERT_TRUE(data);
+      EXPECT_EQ(*data, c.written);
+      EXPECT_FALSE(error);
+    } else {
+      EXPECT_FALSE(data);
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->domain(), "NSCocoaErrorDomain");
+    }
+  }
+  EXPECT_EQ(NSJSONSerialization::dataWithJSONObject(Value(), NSJSONWritingFragmentsAllowed), "null");
+  EXPECT_EQ(Value::numberWithBool(true).kind(), Value::Kind::Boolean);
+}
+
+TEST(FoundationLog, OneLineOnStandardErrorWithObjectsDescribed) {
+  const NSError error("WKErrorDomain", 4, "A JavaScript exception occurred");
+  const NSString text("words");
+  testing::internal::CaptureStderr();
+  NSLog("Error %@", &error);
+  NSLog("%s %d %.2f %@ %@ 100%%", "mixed", -7, 0.5, &text, static_cast<const NSObject*>(nullptr));
+  const std::string out = testing::internal::GetCapturedStderr();
+  const auto firstEnd = out.find('\n');
+  ASSERT_NE(firstEnd, std::string::npos);
+  const std::string first = out.substr(0, firstEnd);
+  const std::string second = out.substr(firstEnd + 1);
+  EXPECT_NE(first.find("] Error Error Domain=WKErrorDomain Code=4 \"A JavaScript exception occurred\""), std::string::npos)
+      << first;
+  EXPECT_NE(second.find("] mixed -7 0.50 words (null) 100%\n"), std::string::npos) << second;
+  EXPECT_EQ(second.find('\n'), second.size() - 1) << "one line each";
+}
+
+}  // namespace

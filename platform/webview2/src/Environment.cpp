@@ -1,7 +1,6 @@
 // Making environments and controllers: the engine chosen by the host's settings, every completion
 // delivered later through the creating thread's message loop.
 #include "Objects.h"
-#include "platform/webengine/ChromiumEngine.h"
 
 namespace webview2 {
 
@@ -14,7 +13,7 @@ HRESULT CreateCoreWebView2EnvironmentWithOptions(LPCWSTR, LPCWSTR, ICoreWebView2
   if (!handler) return E_POINTER;
   standin::EngineSettings settings = standin::Configuration();
   // Windows answers a missing runtime at once, before any handler runs.
-  if (settings.kind == standin::EngineKind::Chromium && !webengine::ChromiumEngine::BrowserAvailable(settings.browserPath))
+  if (settings.kind == standin::EngineKind::Chromium && !webengine::standin::EnginesAvailable(settings))
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   std::shared_ptr<UiQueue> queue = UiQueue::ForCurrentThread();
   auto environment = Adopt(new Environment(queue, std::move(settings)));
@@ -27,16 +26,7 @@ HRESULT CreateCoreWebView2EnvironmentWithOptions(LPCWSTR, LPCWSTR, ICoreWebView2
 namespace webview2::detail {
 
 std::unique_ptr<webengine::WebEngine> Environment::MakeEngine(const webengine::Dispatcher& post) const {
-  const webengine::PageChannel channel = webengine::PageChannel::WebView2();
-  if (settings.kind == standin::EngineKind::Custom) return settings.factory ? settings.factory(post, channel) : nullptr;
-  webengine::ChromiumOptions options;
-  options.browserPath = settings.browserPath;
-  options.windowed = settings.windowed;
-  options.remoteDebuggingPort = settings.remoteDebuggingPort;
-  options.channel = channel;
-  options.logPath = settings.browserLogPath;
-  options.extraArguments = settings.browserArguments;
-  return std::make_unique<webengine::ChromiumEngine>(post, std::move(options));
+  return webengine::standin::MakeEngine(settings, post, webengine::PageChannel::WebView2());
 }
 
 HRESULT Environment::CreateCoreWebView2Controller(HWND parentWindow,

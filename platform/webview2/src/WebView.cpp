@@ -14,8 +14,7 @@ namespace {
 constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 // WebView2 takes documents from strings up to 2 MiB.
 constexpr std::size_t kMaxDocumentBytes = 2u * 1024u * 1024u;
-// How much of a script the observers are told.
-constexpr std::size_t kObservedScriptBytes = 256;
+using webengine::standin::kObservedScriptBytes;
 
 class WebMessageArgs final : public RefCounted<WebMessageArgs, ICoreWebView2WebMessageReceivedEventArgs> {
  public:

@@ -39,6 +39,19 @@ export function modulesUnderTest() {
       settingsFolder: (home) => path.join(home, 'AppData', 'Local', 'VorlakK52'),
     });
   }
+  if (process.env.VORLAK_MODULE_MAC) {
+    modules.push({
+      profile: 'mac',
+      module: process.env.VORLAK_MODULE_MAC,
+      // Foundation's home folder, whose Library/Application Support (always there on a Mac) holds the
+      // macOS profile's settings folder.
+      settingsEnvironment: (home) => {
+        mkdirSync(path.join(home, 'Library', 'Application Support'), { recursive: true });
+        return { CFFIXED_USER_HOME: home };
+      },
+      settingsFolder: (home) => path.join(home, 'Library', 'Application Support', 'VorlakK52'),
+    });
+  }
   return modules;
 }
 
