@@ -342,20 +342,22 @@ std::vector<RecordingComponentHandler::Record> Restarts(const RecordingComponent
 // command and on the UI thread, to read every value again (a user preset file is read and then its
 // slot recalled: still one). A name that no preset carries, or a save, recalls nothing.
 TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain) {
-  if (!Windows()) GTEST_SKIP() << "no web view on the macOS profile here yet";
-  // A settings folder of this test's own for the user preset files.
+  // A settings folder of this test's own for the user preset files: the local app-data folder on
+  // Windows, the home folder's Application Support on macOS.
   char folder[] = "/tmp/vorlak-restart-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  const char* previous = std::getenv("LOCALAPPDATA");
+  const char* variable = Windows() ? "LOCALAPPDATA" : "CFFIXED_USER_HOME";
+  const std::string settings = std::string(folder) + (Windows() ? "/VorlakK52" : "/Library/Application Support/VorlakK52");
+  const char* previous = std::getenv(variable);
   const std::string restore = previous ? previous : "";
-  setenv("LOCALAPPDATA", folder, 1);
+  setenv(variable, folder, 1);
   // The instance was made before: its settings folder is made here.
-  std::filesystem::create_directory(std::string(folder) + "/VorlakK52");
+  std::filesystem::create_directories(settings);
 
   auto view = CreateView();
   ASSERT_EQ(view->attached(Parent(), OwnType()), kResultOk);
-  ASSERT_TRUE(Pump([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); }));
-  auto& engine = engines.Latest();
+  ASSERT_TRUE(PageShown(1, Road().documentsAtFirstAttach));
+  auto& engine = Engines().Latest();
   const auto command = [&](int tag, const char* base64) {
     engine.SimulatePost(R"({"msg":"SAMFUI","msgTag":)" + std::to_string(tag) + R"(,"ctrlTag":-1,"data":")" + base64 +
                         "\"}");
@@ -363,7 +365,7 @@ TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain
   // "Mine" holds input at 0.5.
   instance->Controller()->setParamNormalized(0, 0.5);
   command(102, "TWluZQ==");
-  const std::string mine = std::string(folder) + "/VorlakK52/Mine.fxp";
+  const std::string mine = settings + "/Mine.fxp";
   ASSERT_TRUE(Pump([&] { return access(mine.c_str(), F_OK) == 0; }));
 
   const struct {
@@ -408,9 +410,9 @@ TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain
   }
   view->removed();
   if (previous) {
-    setenv("LOCALAPPDATA", restore.c_str(), 1);
+    setenv(variable, restore.c_str(), 1);
   } else {
-    unsetenv("LOCALAPPDATA");
+    unsetenv(variable);
   }
   std::filesystem::remove_all(folder);
 }
