@@ -35,6 +35,22 @@ class BlockBuffers {
   BlockBuffers(const BlockBuffers&) = delete;
   BlockBuffers& operator=(const BlockBuffers&) = delete;
 
+  // A process call's data for the first `frames` of these buffers, one bus each way.
+  Steinberg::Vst::ProcessData Data(Steinberg::int32 processMode, int frames, Steinberg::Vst::ProcessContext* context,
+                                   Steinberg::Vst::IParameterChanges* outputChanges) {
+    Steinberg::Vst::ProcessData data{};
+    data.processMode = processMode;
+    data.symbolicSampleSize = std::is_same_v<Sample, float> ? Steinberg::Vst::kSample32 : Steinberg::Vst::kSample64;
+    data.numSamples = frames;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.processContext = context;
+    data.outputParameterChanges = outputChanges;
+    return data;
+  }
+
   std::vector<std::vector<Sample>> in;
   std::vector<std::vector<Sample>> out;
   Steinberg::Vst::AudioBusBuffers inBus{};

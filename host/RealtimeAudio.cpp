@@ -104,17 +104,8 @@ void RealtimeAudio::Run() {
       if (soundFrames && ++position == soundFrames) position = 0;  // the sound loops
     }
     context.projectTimeSamples = projectTime;
-    Vst::ProcessData data{};
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = kBlockFrames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &block.inBus;
-    data.outputs = &block.outBus;
-    data.processContext = &context;
     outputChanges.Clear();
-    data.outputParameterChanges = &outputChanges;
+    Vst::ProcessData data = block.Data(Vst::kRealtime, kBlockFrames, &context, &outputChanges);
     instance.Processor()->process(&data);
     projectTime += kBlockFrames;
     ++blocks;

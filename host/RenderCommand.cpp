@@ -155,17 +155,8 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
         inLevels.Add(v);
       }
     context.projectTimeSamples = position;
-    Vst::ProcessData data{};
-    data.processMode = Vst::kOffline;
-    data.symbolicSampleSize = Vst::kSample64;
-    data.numSamples = n;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &buffers.inBus;
-    data.outputs = &buffers.outBus;
-    data.processContext = &context;
     outputChanges.Clear();
-    data.outputParameterChanges = &outputChanges;
+    Vst::ProcessData data = buffers.Data(Vst::kOffline, n, &context, &outputChanges);
     if (plugin.Processor()->process(&data) != kResultOk) {
       err << "process failed at frame " << position << "\n";
       return 1;
