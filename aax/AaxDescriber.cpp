@@ -9,18 +9,30 @@ namespace iplug {
 
 AAX_EStemFormat StemFormatForChannels(int channels) {
   switch (channels) {
-    case 1: return AAX_eStemFormat_Mono;
-    case 2: return AAX_eStemFormat_Stereo;
-    case 3: return AAX_StemFormat(0x0002, 3);
-    case 4: return AAX_StemFormat(0x000E, 4);
-    case 5: return AAX_StemFormat(0x0005, 5);
-    case 6: return AAX_StemFormat(0x0006, 6);
-    case 7: return AAX_StemFormat(0x000B, 7);
-    case 8: return AAX_StemFormat(0x000C, 8);
-    case 9: return AAX_StemFormat(0x0012, 9);
-    case 10: return AAX_StemFormat(0x000D, 10);
-    case 16: return AAX_StemFormat(0x0013, 16);
-    default: return AAX_eStemFormat_None;
+    case 1:
+      return AAX_eStemFormat_Mono;
+    case 2:
+      return AAX_eStemFormat_Stereo;
+    case 3:
+      return AAX_StemFormat(0x0002, 3);
+    case 4:
+      return AAX_StemFormat(0x000E, 4);
+    case 5:
+      return AAX_StemFormat(0x0005, 5);
+    case 6:
+      return AAX_StemFormat(0x0006, 6);
+    case 7:
+      return AAX_StemFormat(0x000B, 7);
+    case 8:
+      return AAX_StemFormat(0x000C, 8);
+    case 9:
+      return AAX_StemFormat(0x0012, 9);
+    case 10:
+      return AAX_StemFormat(0x000D, 10);
+    case 16:
+      return AAX_StemFormat(0x0013, 16);
+    default:
+      return AAX_eStemFormat_None;
   }
 }
 
@@ -57,8 +69,8 @@ AAX_Result DescribeAaxComponent(AAX_IEffectDescriptor& effect, const AaxSetupInf
     for (int32_t k = 0; k < extra; ++k) {
       // Numbered after the main node, which is the first.
       const std::string name = setup.mInputMIDINodeName + " " + std::to_string(k + 2);
-      err |= component->AddMIDINode(aaxfield::FirstAdditionalInputMIDI + k, AAX_eMIDINodeType_LocalInput,
-                                    name.c_str(), setup.mInputMIDIChannelMask);
+      err |= component->AddMIDINode(aaxfield::FirstAdditionalInputMIDI + k, AAX_eMIDINodeType_LocalInput, name.c_str(),
+                                    setup.mInputMIDIChannelMask);
     }
   }
   if (setup.mNeedsOutputMIDI)
@@ -68,7 +80,8 @@ AAX_Result DescribeAaxComponent(AAX_IEffectDescriptor& effect, const AaxSetupInf
     err |= component->AddMIDINode(aaxfield::GlobalMIDI, AAX_eMIDINodeType_Global, setup.mGlobalMIDINodeName.c_str(),
                                   setup.mGlobalMIDIEventMask);
   if (setup.mNeedsTransport)
-    err |= component->AddMIDINode(aaxfield::Transport, AAX_eMIDINodeType_Transport, setup.mTransportNodeName.c_str(), 0);
+    err |=
+        component->AddMIDINode(aaxfield::Transport, AAX_eMIDINodeType_Transport, setup.mTransportNodeName.c_str(), 0);
   err |= component->AddEffectInstance(aaxfield::EffectInstance);
 
   AAX_IPropertyMap* properties = component->NewPropertyMap();
@@ -83,8 +96,10 @@ AAX_Result DescribeAaxComponent(AAX_IEffectDescriptor& effect, const AaxSetupInf
   if (setup.mNeedsTransport) add(AAX_eProperty_UsesTransport, 1);
   if (setup.mUsesProperty151) add(AAX_eProperty_Id151, 1);
   if (!setup.mKeepsProperty304Default) add(AAX_eProperty_Id304, 0);
-  if (setup.mHybridInputStemFormat != AAX_eStemFormat_None) add(AAX_eProperty_Id90, pattern(setup.mHybridInputStemFormat));
-  if (setup.mHybridOutputStemFormat != AAX_eStemFormat_None) add(AAX_eProperty_Id91, pattern(setup.mHybridOutputStemFormat));
+  if (setup.mHybridInputStemFormat != AAX_eStemFormat_None)
+    add(AAX_eProperty_Id90, pattern(setup.mHybridInputStemFormat));
+  if (setup.mHybridOutputStemFormat != AAX_eStemFormat_None)
+    add(AAX_eProperty_Id91, pattern(setup.mHybridOutputStemFormat));
   if (setup.mNeedsSideChain) add(AAX_eProperty_Id116, pattern(AAX_eStemFormat_Mono));
   add(AAX_eProperty_ManufacturerID, pattern(setup.mManufacturerID));
   add(AAX_eProperty_ProductID, pattern(setup.mProductID));

@@ -27,7 +27,9 @@ namespace iplug {
 // calls of the host go to the five chunk operations below.
 class AAX_CIPlugParameters : public AAX_CEffectParameters {
  public:
-  AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const final { return StateChunkIdAt(index, chunkID); }
+  AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const final {
+    return StateChunkIdAt(index, chunkID);
+  }
   AAX_Result GetChunkSize(AAX_CTypeID chunkID, int32_t* size) final { return StateChunkSize(chunkID, size); }
   AAX_Result GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) final { return CopyStateToChunk(chunkID, chunk); }
   AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) final {

@@ -22,7 +22,8 @@ static void WholeChain(benchmark::State& state) {
   for (int i = 0; i < 8; ++i) d.Process(in, out, kBlock);  // prepared, settled
   for (auto _ : state) {
     for (size_t c = 0; c < in.size(); ++c)
-      std::copy(loop[c].begin() + static_cast<long>(position), loop[c].begin() + static_cast<long>(position) + kBlock, in[c].begin());
+      std::copy(loop[c].begin() + static_cast<long>(position), loop[c].begin() + static_cast<long>(position) + kBlock,
+                in[c].begin());
     position = (position + kBlock) % loop[0].size();
     d.Process(in, out, kBlock);
     benchmark::DoNotOptimize(out[0].data());

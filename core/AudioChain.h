@@ -102,8 +102,16 @@ class AudioChain {
 
   // The parts of a block that a benchmark times one by one. The compressors and the dry/wet mix run
   // inside the oversampled stage (between its up- and down-sampling) and are reported within it.
-  enum class Stage { InputTrimAndMeter, Analyser, PreStages, Oversampled, Compressors, DryWetMix, PostStages,
-                     OutputTrimAndMeter };
+  enum class Stage {
+    InputTrimAndMeter,
+    Analyser,
+    PreStages,
+    Oversampled,
+    Compressors,
+    DryWetMix,
+    PostStages,
+    OutputTrimAndMeter
+  };
   static constexpr int kStageCount = 8;
   // Told when each stage begins and ends, on the audio thread. Without one, as in use, a stage costs
   // the test of a null pointer.

@@ -18,9 +18,8 @@ double ThresholdDbForMode(int mode) {
 
 // Parameters whose change reaches a DSP object; the bit index is the parameter index.
 constexpr uint32_t Bit(int index) { return 1u << index; }
-constexpr uint32_t kDspParams = Bit(Input) | Bit(Output) | Bit(Ratio) | Bit(Attack) | Bit(Release) |
-                                Bit(Analog) | Bit(Hiss) | Bit(AutoAttRel) | Bit(MakeupGain) |
-                                Bit(AutoGainTarget);
+constexpr uint32_t kDspParams = Bit(Input) | Bit(Output) | Bit(Ratio) | Bit(Attack) | Bit(Release) | Bit(Analog) |
+                                Bit(Hiss) | Bit(AutoAttRel) | Bit(MakeupGain) | Bit(AutoGainTarget);
 static_assert(kNumParams <= 32, "the hand-over keeps one bit per parameter");
 
 }  // namespace

@@ -12,8 +12,7 @@ namespace {
 // column missing (or one too many) does not compile.
 struct PresetValues {
   template <typename... V>
-    requires(sizeof...(V) == kNumParams)
-  constexpr PresetValues(V... v) : values{static_cast<double>(v)...} {}
+  requires(sizeof...(V) == kNumParams) constexpr PresetValues(V... v) : values{static_cast<double>(v)...} {}
   std::array<double, kNumParams> values;
 };
 
@@ -67,5 +66,6 @@ void VorlakK52::DefineParameters() {
 }
 
 void VorlakK52::MakeFactoryPresets() {
-  for (const FactoryPreset& preset : kFactoryPresets) MakePreset(preset.name, std::span<const double>(preset.values.values));
+  for (const FactoryPreset& preset : kFactoryPresets)
+    MakePreset(preset.name, std::span<const double>(preset.values.values));
 }

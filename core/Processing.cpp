@@ -13,9 +13,12 @@ using iplug::IParam;
 
 int VorlakK52::OversamplingExponent(int rate) const {
   switch (static_cast<int>(ParamValue(Oversampling))) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return 3;
     default: {
       // "Auto": as close to 192 kHz as the factors reach without passing it.
       const int t = 192000 / rate;
@@ -56,8 +59,8 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
   connectedInputs = n;
 
   ApplyPendingDspChanges();
-  if (ProcessorBlockSize() != preparedBlockSize || static_cast<int>(ProcessorSampleRate()) != preparedSampleRate.load() ||
-      oversamplingChanged.load())
+  if (ProcessorBlockSize() != preparedBlockSize ||
+      static_cast<int>(ProcessorSampleRate()) != preparedSampleRate.load() || oversamplingChanged.load())
     PrepareProcessing();
 
   if (TransportPlaying()) {

@@ -65,8 +65,8 @@ void VorlakK52::ReportPresetFileError(int errorNumber) const {
 
 vorlak::EditorSettings::ProductInfo VorlakK52::Product() const {
   const iplug::PluginConfig& c = Config();
-  return {c.pluginName,  c.makerName,     iplug::VersionText(c.version), vorlak::BuildDate(),
-          vorlak::kCopyright, c.editorWidth, c.editorHeight};
+  return {c.pluginName,  c.makerName,   iplug::VersionText(c.version), vorlak::BuildDate(), vorlak::kCopyright,
+          c.editorWidth, c.editorHeight};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -74,7 +74,9 @@ vorlak::EditorSettings::ProductInfo VorlakK52::Product() const {
 
 bool VorlakK52::WriteState(iplug::StateBuffer& out) const { return vorlak::WriteStateChunk(*this, Config(), out); }
 
-int VorlakK52::ReadState(const iplug::StateBuffer& in, int startPos) { return vorlak::ReadStateChunk(*this, in, startPos); }
+int VorlakK52::ReadState(const iplug::StateBuffer& in, int startPos) {
+  return vorlak::ReadStateChunk(*this, in, startPos);
+}
 
 iplug::StateValues VorlakK52::ReadStateValues(const iplug::StateBuffer& in, int startPos) const {
   return vorlak::ParseStateChunk(*this, in, startPos);

@@ -12,32 +12,32 @@
 namespace analog_kernel {
 
 struct OnePole {
-    double a0, a1, b1;
-    double lastInput, lastOutput;
+  double a0, a1, b1;
+  double lastInput, lastOutput;
 };
 
 struct Shelf {
-    double b0, b1, b2, a1, a2;
-    double x1, x2, y1, y2;
+  double b0, b1, b2, a1, a2;
+  double x1, x2, y1, y2;
 };
 
 // One channel's stage: settings, filter states and hiss words, read at the start of a run and written
 // back at its end.
 struct Lane {
-    double inverseMakeup, level, makeup, hissScale;
-    OnePole highPass1, highPass2;
-    Shelf shelves[4];
-    std::uint32_t noiseA, noiseB;
+  double inverseMakeup, level, makeup, hissScale;
+  OnePole highPass1, highPass2;
+  Shelf shelves[4];
+  std::uint32_t noiseA, noiseB;
 };
 
 // Two channels' samples in place. Both lanes may be one channel (same settings, same buffer): they
 // then compute the same values and agree exactly.
 struct PairBlock {
-    Lane lane[2];
-    double* samples[2];
-    int nFrames;
-    bool analog;
-    bool hiss;
+  Lane lane[2];
+  double* samples[2];
+  int nFrames;
+  bool analog;
+  bool hiss;
 };
 
 // Only in builds that carry the AVX2/FMA kernels; only on processors that have them.

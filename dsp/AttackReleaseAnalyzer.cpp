@@ -13,72 +13,61 @@ constexpr int kChunk = 128;
 
 // The frame's channels mixed down. A non-finite sample would stay in the running sum of squares for
 // the analyser's whole life and stop every measurement; it counts as silence.
-inline double Mono(double* const* channels, int nChannels, int j)
-{
-    double sum = 0.0;
-    for (int c = 0; c < nChannels; ++c)
-        sum += channels[c][j];
-    const double mono = sum / static_cast<double>(nChannels);
-    return std::isfinite(mono) ? mono : 0.0;
+inline double Mono(double* const* channels, int nChannels, int j) {
+  double sum = 0.0;
+  for (int c = 0; c < nChannels; ++c) sum += channels[c][j];
+  const double mono = sum / static_cast<double>(nChannels);
+  return std::isfinite(mono) ? mono : 0.0;
 }
 
-inline Pair SquareRoot(Pair v)
-{
+inline Pair SquareRoot(Pair v) {
 #if defined(__SSE2__)
-    return _mm_sqrt_pd(v);
+  return _mm_sqrt_pd(v);
 #else
-    return Pair{std::sqrt(v[0]), std::sqrt(v[1])};
+  return Pair{std::sqrt(v[0]), std::sqrt(v[1])};
 #endif
 }
 
-} // namespace
+}  // namespace
 
 HistoryQueue::HistoryQueue(int limit) : maxCount(std::max(1, limit)) {}
 
-void HistoryQueue::Grow()
-{
-    const int oldCap = static_cast<int>(storage.size());
-    const int newCap = std::min(maxCount, std::max(64, 2 * oldCap));
-    std::vector<double> grown(static_cast<size_t>(newCap));
-    for (int i = 0; i < count; ++i)
-        grown[static_cast<size_t>(i)] = (*this)[i];
-    storage.swap(grown);
-    head = 0;
+void HistoryQueue::Grow() {
+  const int oldCap = static_cast<int>(storage.size());
+  const int newCap = std::min(maxCount, std::max(64, 2 * oldCap));
+  std::vector<double> grown(static_cast<size_t>(newCap));
+  for (int i = 0; i < count; ++i) grown[static_cast<size_t>(i)] = (*this)[i];
+  storage.swap(grown);
+  head = 0;
 }
 
-bool HistoryQueue::PushBack(double v, double& dropped)
-{
-    if (count == maxCount)
-    {
-        // Full: the new entry takes the oldest one's slot.
-        dropped = storage[static_cast<size_t>(head)];
-        storage[static_cast<size_t>(head)] = v;
-        head = static_cast<int>(Wrap(head + 1));
-        return true;
-    }
-    if (count == static_cast<int>(storage.size()))
-        Grow();
-    storage[Wrap(head + count)] = v;
-    ++count;
-    return false;
+bool HistoryQueue::PushBack(double v, double& dropped) {
+  if (count == maxCount) {
+    // Full: the new entry takes the oldest one's slot.
+    dropped = storage[static_cast<size_t>(head)];
+    storage[static_cast<size_t>(head)] = v;
+    head = static_cast<int>(Wrap(head + 1));
+    return true;
+  }
+  if (count == static_cast<int>(storage.size())) Grow();
+  storage[Wrap(head + count)] = v;
+  ++count;
+  return false;
 }
 
-void HistoryQueue::Clear()
-{
-    head = 0;
-    count = 0;
+void HistoryQueue::Clear() {
+  head = 0;
+  count = 0;
 }
 
-void HistoryQueue::CopyTo(std::vector<double>& out) const
-{
-    out.resize(static_cast<size_t>(count));
-    const int cap = static_cast<int>(storage.size());
-    const int firstPart = std::min(count, cap - head);
-    if (count > 0)
-    {
-        std::copy_n(storage.begin() + head, firstPart, out.begin());
-        std::copy_n(storage.begin(), count - firstPart, out.begin() + firstPart);
-    }
+void HistoryQueue::CopyTo(std::vector<double>& out) const {
+  out.resize(static_cast<size_t>(count));
+  const int cap = static_cast<int>(storage.size());
+  const int firstPart = std::min(count, cap - head);
+  if (count > 0) {
+    std::copy_n(storage.begin() + head, firstPart, out.begin());
+    std::copy_n(storage.begin(), count - firstPart, out.begin() + firstPart);
+  }
 }
 
 // A rate or window below one frame would divide by zero in every frame.
@@ -87,56 +76,47 @@ AttackReleaseAnalyzer::AttackReleaseAnalyzer(int samplingRate_, int windowLength
       windowLength(std::max(1, windowLength_)),
       history(windowLength),
       riseTimes(windowLength),
-      fallTimes(windowLength)
-{
+      fallTimes(windowLength) {}
+
+void AttackReleaseAnalyzer::Reset() {
+  history.Clear();
+  riseTimes.Clear();
+  fallTimes.Clear();
+  sumSquares = 0.0;
+  previousCrest = 0.0;
+  riseAccumulator = 0.0;
+  fallAccumulator = 0.0;
 }
 
-void AttackReleaseAnalyzer::Reset()
-{
+void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int nFrames) {
+  if (resetPending.exchange(false, std::memory_order_acq_rel)) {
+    // The run in progress and the last crest carry on; only what was
+    // recorded is forgotten.
     history.Clear();
     riseTimes.Clear();
     fallTimes.Clear();
     sumSquares = 0.0;
-    previousCrest = 0.0;
-    riseAccumulator = 0.0;
-    fallAccumulator = 0.0;
+  }
+  if (channels == nullptr || nChannels < 1 || nFrames < 1) return;
+
+  const double frameTime = 1.0 / static_cast<double>(samplingRate);
+  int j = 0;
+  while (j < nFrames) {
+    if (!history.full()) {
+      StepFilling(Mono(channels, nChannels, j));
+      ++j;
+      continue;
+    }
+    const int n = std::min(kChunk, nFrames - j);
+    RunFull(channels, nChannels, j, n, frameTime);
+    j += n;
+  }
 }
 
-void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int nFrames)
-{
-    if (resetPending.exchange(false, std::memory_order_acq_rel))
-    {
-        // The run in progress and the last crest carry on; only what was
-        // recorded is forgotten.
-        history.Clear();
-        riseTimes.Clear();
-        fallTimes.Clear();
-        sumSquares = 0.0;
-    }
-    if (channels == nullptr || nChannels < 1 || nFrames < 1)
-        return;
-
-    const double frameTime = 1.0 / static_cast<double>(samplingRate);
-    int j = 0;
-    while (j < nFrames)
-    {
-        if (!history.full())
-        {
-            StepFilling(Mono(channels, nChannels, j));
-            ++j;
-            continue;
-        }
-        const int n = std::min(kChunk, nFrames - j);
-        RunFull(channels, nChannels, j, n, frameTime);
-        j += n;
-    }
-}
-
-void AttackReleaseAnalyzer::StepFilling(double mono)
-{
-    // The window is not full yet: no crest, no run.
-    sumSquares += mono * mono;
-    history.PushBack(std::fabs(mono));
+void AttackReleaseAnalyzer::StepFilling(double mono) {
+  // The window is not full yet: no crest, no run.
+  sumSquares += mono * mono;
+  history.PushBack(std::fabs(mono));
 }
 
 // The same steps as a frame at a time, in three passes over the chunk, each without a branch on the
@@ -144,75 +124,67 @@ void AttackReleaseAnalyzer::StepFilling(double mono)
 // frame's crest, two at a time; and the runs, with the durations that end in the chunk collected
 // first and appended to the histories after it, in order. Every value is formed by the same
 // operations in the same order as frame by frame.
-void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime)
-{
-    alignas(16) double magnitude[kChunk];
-    alignas(16) double sums[kChunk];
-    alignas(16) double crest[kChunk];
-    double riseEnded[kChunk];
-    double fallEnded[kChunk];
+void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime) {
+  alignas(16) double magnitude[kChunk];
+  alignas(16) double sums[kChunk];
+  alignas(16) double crest[kChunk];
+  double riseEnded[kChunk];
+  double fallEnded[kChunk];
 
-    double s = sumSquares;
-    for (int k = 0; k < n; ++k)
-    {
-        const double mono = Mono(channels, nChannels, offset + k);
-        const double m = std::fabs(mono);
-        magnitude[k] = m;
-        s += mono * mono;
-        const double oldest = history.ReplaceOldest(m);
-        s -= oldest * oldest;
-        sums[k] = s;
-    }
-    sumSquares = s;
+  double s = sumSquares;
+  for (int k = 0; k < n; ++k) {
+    const double mono = Mono(channels, nChannels, offset + k);
+    const double m = std::fabs(mono);
+    magnitude[k] = m;
+    s += mono * mono;
+    const double oldest = history.ReplaceOldest(m);
+    s -= oldest * oldest;
+    sums[k] = s;
+  }
+  sumSquares = s;
 
-    // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
-    // it then compares neither way, and neither does the frame after it.
-    const Pair window = Splat(static_cast<double>(windowLength));
-    int k = 0;
-    for (; k + 1 < n; k += 2)
-    {
-        const Pair m = Pair{magnitude[k], magnitude[k + 1]};
-        const Pair r = SquareRoot(Pair{sums[k], sums[k + 1]} / window);
-        const Pair c = m / r;
-        crest[k] = c[0];
-        crest[k + 1] = c[1];
-    }
-    for (; k < n; ++k)
-        crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
+  // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
+  // it then compares neither way, and neither does the frame after it.
+  const Pair window = Splat(static_cast<double>(windowLength));
+  int k = 0;
+  for (; k + 1 < n; k += 2) {
+    const Pair m = Pair{magnitude[k], magnitude[k + 1]};
+    const Pair r = SquareRoot(Pair{sums[k], sums[k + 1]} / window);
+    const Pair c = m / r;
+    crest[k] = c[0];
+    crest[k + 1] = c[1];
+  }
+  for (; k < n; ++k) crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
 
-    // Rise in lane 0, fall in lane 1. A lane grows while its way is taken; when the other way is
-    // taken, a lane that is not 0 ends its run (its duration goes to the history) and restarts at 0.
-    Pair running = Pair{riseAccumulator, fallAccumulator};
-    double previous = previousCrest;
-    int risesEnded = 0, fallsEnded = 0;
-    const Pair step = Splat(frameTime), zero = Splat(0.0);
-    for (k = 0; k < n; ++k)
-    {
-        const double c = crest[k];
-        const PairBits way = std::bit_cast<PairBits>(Pair{c, previous} > Pair{previous, c}); // (up, down)
-        const PairBits other = std::bit_cast<PairBits>(Pair{previous, c} > Pair{c, previous}); // (down, up)
-        const PairBits ends = other & std::bit_cast<PairBits>(running != zero);
-        riseEnded[risesEnded] = running[0];
-        fallEnded[fallsEnded] = running[1];
-        risesEnded += static_cast<int>(ends[0] & 1u);
-        fallsEnded += static_cast<int>(ends[1] & 1u);
-        running = Select(way, running + step, Select(other, zero, running));
-        previous = c;
-    }
-    riseAccumulator = running[0];
-    fallAccumulator = running[1];
-    previousCrest = previous;
+  // Rise in lane 0, fall in lane 1. A lane grows while its way is taken; when the other way is
+  // taken, a lane that is not 0 ends its run (its duration goes to the history) and restarts at 0.
+  Pair running = Pair{riseAccumulator, fallAccumulator};
+  double previous = previousCrest;
+  int risesEnded = 0, fallsEnded = 0;
+  const Pair step = Splat(frameTime), zero = Splat(0.0);
+  for (k = 0; k < n; ++k) {
+    const double c = crest[k];
+    const PairBits way = std::bit_cast<PairBits>(Pair{c, previous} > Pair{previous, c});    // (up, down)
+    const PairBits other = std::bit_cast<PairBits>(Pair{previous, c} > Pair{c, previous});  // (down, up)
+    const PairBits ends = other & std::bit_cast<PairBits>(running != zero);
+    riseEnded[risesEnded] = running[0];
+    fallEnded[fallsEnded] = running[1];
+    risesEnded += static_cast<int>(ends[0] & 1u);
+    fallsEnded += static_cast<int>(ends[1] & 1u);
+    running = Select(way, running + step, Select(other, zero, running));
+    previous = c;
+  }
+  riseAccumulator = running[0];
+  fallAccumulator = running[1];
+  previousCrest = previous;
 
-    // A fall ends where a rise starts and the other way round, so the histories take their entries
-    // in the order of the frames either way.
-    for (int i = 0; i < risesEnded; ++i)
-        riseTimes.PushBack(riseEnded[i]);
-    for (int i = 0; i < fallsEnded; ++i)
-        fallTimes.PushBack(fallEnded[i]);
+  // A fall ends where a rise starts and the other way round, so the histories take their entries
+  // in the order of the frames either way.
+  for (int i = 0; i < risesEnded; ++i) riseTimes.PushBack(riseEnded[i]);
+  for (int i = 0; i < fallsEnded; ++i) fallTimes.PushBack(fallEnded[i]);
 }
 
-void AttackReleaseAnalyzer::CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const
-{
-    riseTimes.CopyTo(rise);
-    fallTimes.CopyTo(fall);
+void AttackReleaseAnalyzer::CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const {
+  riseTimes.CopyTo(rise);
+  fallTimes.CopyTo(fall);
 }

@@ -25,55 +25,55 @@ namespace compressor_kernel {
 // The channel's input and output gains are 1 and never change; a product by 1 is exact, so the loop
 // leaves them out.
 struct Lane {
-    double detectorGain;
-    double fastRise, fastFall, slowRise, slowFall;
-    // Every follower's rise weight is at least its fall weight (as in every ratio mode).
-    bool riseDominates;
-    double kneeAbove;      // v > kneeAbove      <=>  level dB > kneeLow   <=>  bits > kneeAboveBits
-    double kneeBelow;      // v < kneeBelow      <=>  level dB < kneeHigh  <=>  bits < kneeBelowBits (-inf: knee off)
-    double thresholdAbove; // v > thresholdAbove <=>  level dB > threshold <=>  bits > thresholdAboveBits
-    std::int64_t kneeAboveBits, kneeBelowBits, thresholdAboveBits;
-    // bits > straightBits <=> v > thresholdAbove and v > thresholdV: the straight rule takes something off.
-    std::int64_t straightBits;
-    // The knee lies within levels 1/2 to 2 (v from -1 to 1), as in every ratio mode.
-    bool kneeWithinOctave;
-    // The gain raised to the mode's power is 2^(y/64): in the knee y = kneeFactor * (v - kneeCentre)^2,
-    // on the straight part y = min((thresholdV - v) * straightFactor, 0).
-    double kneeCentre, kneeFactor;
-    double thresholdV, straightFactor;
+  double detectorGain;
+  double fastRise, fastFall, slowRise, slowFall;
+  // Every follower's rise weight is at least its fall weight (as in every ratio mode).
+  bool riseDominates;
+  double kneeAbove;       // v > kneeAbove      <=>  level dB > kneeLow   <=>  bits > kneeAboveBits
+  double kneeBelow;       // v < kneeBelow      <=>  level dB < kneeHigh  <=>  bits < kneeBelowBits (-inf: knee off)
+  double thresholdAbove;  // v > thresholdAbove <=>  level dB > threshold <=>  bits > thresholdAboveBits
+  std::int64_t kneeAboveBits, kneeBelowBits, thresholdAboveBits;
+  // bits > straightBits <=> v > thresholdAbove and v > thresholdV: the straight rule takes something off.
+  std::int64_t straightBits;
+  // The knee lies within levels 1/2 to 2 (v from -1 to 1), as in every ratio mode.
+  bool kneeWithinOctave;
+  // The gain raised to the mode's power is 2^(y/64): in the knee y = kneeFactor * (v - kneeCentre)^2,
+  // on the straight part y = min((thresholdV - v) * straightFactor, 0).
+  double kneeCentre, kneeFactor;
+  double thresholdV, straightFactor;
 };
 
 // What one channel carries from sample to sample. The AVX2 loop keeps the gain as the product of two
 // factors (gain = gainPoly * gainRest exactly) and carries both across blocks, so that its result does
 // not depend on how a signal is cut into blocks; the baseline leaves them at (1, gain).
 struct State {
-    double gain;
-    double gainPoly;
-    double gainRest;
-    double fast;
-    double slow;
+  double gain;
+  double gainPoly;
+  double gainRest;
+  double fast;
+  double slow;
 };
 
 // One run of two lanes. Both lanes may be the same channel (same constants, same buffers): they then
 // compute the same values and agree exactly.
 struct Block {
-    const Lane* lane[2];
-    State state[2]; // read at the start, written back at the end
-    const double* in[2];
-    double* out[2]; // may be the input buffer
-    int nFrames;
-    // The wet share: out = wet * mix + in * (1 - mix), a product each and a sum; at 1 the wet
-    // signal is written as it is.
-    double mix;
+  const Lane* lane[2];
+  State state[2];  // read at the start, written back at the end
+  const double* in[2];
+  double* out[2];  // may be the input buffer
+  int nFrames;
+  // The wet share: out = wet * mix + in * (1 - mix), a product each and a sum; at 1 the wet
+  // signal is written as it is.
+  double mix;
 };
 
 // One half-band step (one channel, one direction) of the oversampler: its all-pass coefficients and
 // the last input and output of each section, read at the start and written back at the end.
 struct HalfbandState {
-    const double* coefficients;
-    double* previousInputs;
-    double* previousOutputs;
-    int sections; // 12, 4 or 3 for the steps 1x-2x, 2x-4x and 4x-8x
+  const double* coefficients;
+  double* previousInputs;
+  double* previousOutputs;
+  int sections;  // 12, 4 or 3 for the steps 1x-2x, 2x-4x and 4x-8x
 };
 
 // The compressors of two lanes at 2, 4 or 8 times the host rate (factorExponent 1 to 3) with the
@@ -83,10 +83,10 @@ struct HalfbandState {
 // throughout. The result is what the oversampler's up-sampling, the compressors with their dry/wet mix
 // at the high rate and its down-sampling give one after the other.
 struct OversampledBlock {
-    Block compressor;
-    int factorExponent;
-    HalfbandState up[2][3];
-    HalfbandState down[2][3];
+  Block compressor;
+  int factorExponent;
+  HalfbandState up[2][3];
+  HalfbandState down[2][3];
 };
 
 void RunBaseline(Block& block);
@@ -95,4 +95,4 @@ void RunOversampledBaseline(OversampledBlock& block);
 void RunAvx2Fma(Block& block);
 void RunOversampledAvx2Fma(OversampledBlock& block);
 
-} // namespace compressor_kernel
+}  // namespace compressor_kernel

@@ -15,17 +15,23 @@ inline constexpr double step2[12] = {
 
 // 2x <-> 4x
 inline constexpr double step4[4] = {
-    0.04189399199765617, 0.168903482439952, 0.39056077292116603, 0.7438957482684793,
+    0.04189399199765617,
+    0.168903482439952,
+    0.39056077292116603,
+    0.7438957482684793,
 };
 
 // 4x <-> 8x: odd length, the last section belongs to path 0.
 inline constexpr double step8[3] = {
-    0.05574868081130205, 0.24305119574153072, 0.646699131192682,
+    0.05574868081130205,
+    0.24305119574153072,
+    0.646699131192682,
 };
 
 // 8x <-> 16x
 inline constexpr double step16[2] = {
-    0.10717745346023573, 0.5309143535450456,
+    0.10717745346023573,
+    0.5309143535450456,
 };
 
-} // namespace HalfbandCoefficients
+}  // namespace HalfbandCoefficients

@@ -12,9 +12,9 @@ namespace vorlak {
 enum class EditorPageRevision { Current, Aax };
 
 struct StoredEditorPage {
-    const char* base64Text;     // zero-terminated
-    std::size_t base64Length;   // characters, without the terminator
-    std::size_t decodedLength;  // bytes of the HTML document
+  const char* base64Text;     // zero-terminated
+  std::size_t base64Length;   // characters, without the terminator
+  std::size_t decodedLength;  // bytes of the HTML document
 };
 
 // The page this module carries (defined by the linked revision, editor/page/*Page.cpp).

@@ -21,7 +21,8 @@ using namespace ParamIndex;
 namespace {
 
 // The parameters that the automatic modes and the dependent-parameter rules write or switch off.
-constexpr int kRefreshedParams[] = {InputTrim, OutputTrim, Output, Input, Attack, Release, AutoGain, AutoGR, AutoAttRel};
+constexpr int kRefreshedParams[] = {InputTrim, OutputTrim, Output, Input,     Attack,
+                                    Release,   AutoGain,   AutoGR, AutoAttRel};
 
 }  // namespace
 
@@ -204,7 +205,8 @@ void EditorSync::PeriodicUpdate() {
   }
 
   if (model.TakePageRefresh()) {
-    for (int index : kRefreshedParams) plugin.SendParameterValueToPage(index, plugin.GetParam(index)->NormalisedValue());
+    for (int index : kRefreshedParams)
+      plugin.SendParameterValueToPage(index, plugin.GetParam(index)->NormalisedValue());
   }
 
   const EditorModel::Meters meters = model.ReadMeters();

@@ -43,7 +43,7 @@ class EditorSettings {
     std::string version;
     std::string buildDate;
     std::string copyright;
-    int width;   // the configured editor size
+    int width;  // the configured editor size
     int height;
   };
 

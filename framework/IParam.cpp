@@ -17,18 +17,16 @@ void CopyText(char (&dst)[kParamTextSize], const char* src) {
 }
 
 // A value text may fill all 32 bytes without a terminator.
-std::string_view FieldText(const char (&field)[kParamTextSize]) {
-  return {field, strnlen(field, kParamTextSize)};
-}
+std::string_view FieldText(const char (&field)[kParamTextSize]) { return {field, strnlen(field, kParamTextSize)}; }
 
 }  // namespace
 
 IParam::IParam() : shape(std::make_unique<ShapeLinear>()) {}
 IParam::~IParam() = default;
 
-void IParam::DefineNumber(const char* nameIn, double defaultIn, double minIn, double maxIn,
-                          double stepIn, const char* labelIn, int flagsIn, const char* groupIn,
-                          const Shape& shapeIn, ParamUnit unitIn, DisplayFunction displayIn) {
+void IParam::DefineNumber(const char* nameIn, double defaultIn, double minIn, double maxIn, double stepIn,
+                          const char* labelIn, int flagsIn, const char* groupIn, const Shape& shapeIn, ParamUnit unitIn,
+                          DisplayFunction displayIn) {
   if (type == ParamKind::Unset) type = ParamKind::Number;
   CopyText(name, nameIn);
   CopyText(label, labelIn);
@@ -56,34 +54,33 @@ void IParam::DefineNumber(const char* nameIn, double defaultIn, double minIn, do
   shape->Attach(*this);
 }
 
-void IParam::DefineToggle(const char* nameIn, bool defaultIn, const char* labelIn, int flagsIn,
-                          const char* groupIn, const char* offText, const char* onText) {
+void IParam::DefineToggle(const char* nameIn, bool defaultIn, const char* labelIn, int flagsIn, const char* groupIn,
+                          const char* offText, const char* onText) {
   if (type == ParamKind::Unset) type = ParamKind::Toggle;
-  DefineNumber(nameIn, defaultIn ? 1.0 : 0.0, 0.0, 1.0, 1.0, labelIn, flagsIn | ParamFlag::SnapToStep,
-               groupIn, ShapeLinear(), ParamUnit::Custom, nullptr);
+  DefineNumber(nameIn, defaultIn ? 1.0 : 0.0, 0.0, 1.0, 1.0, labelIn, flagsIn | ParamFlag::SnapToStep, groupIn,
+               ShapeLinear(), ParamUnit::Custom, nullptr);
   AddValueText(0.0, offText);
   AddValueText(1.0, onText);
 }
 
-void IParam::DefineChoice(const char* nameIn, int defaultIndex, const std::vector<const char*>& items,
-                          int flagsIn, const char* groupIn) {
+void IParam::DefineChoice(const char* nameIn, int defaultIndex, const std::vector<const char*>& items, int flagsIn,
+                          const char* groupIn) {
   if (type == ParamKind::Unset) type = ParamKind::Choice;
   const double n = static_cast<double>(items.size());
-  DefineNumber(nameIn, defaultIndex, 0.0, n - 1.0, 1.0, "", flagsIn | ParamFlag::SnapToStep, groupIn,
-               ShapeLinear(), ParamUnit::Custom, nullptr);
+  DefineNumber(nameIn, defaultIndex, 0.0, n - 1.0, 1.0, "", flagsIn | ParamFlag::SnapToStep, groupIn, ShapeLinear(),
+               ParamUnit::Custom, nullptr);
   for (size_t i = 0; i < items.size(); ++i) AddValueText(static_cast<double>(i), items[i]);
 }
 
-void IParam::DefineDecibels(const char* nameIn, double defaultIn, double minIn, double maxIn,
-                            double stepIn, int flagsIn, const char* groupIn) {
-  DefineNumber(nameIn, defaultIn, minIn, maxIn, stepIn, "dB", flagsIn, groupIn, ShapeLinear(),
-               ParamUnit::Decibels, nullptr);
+void IParam::DefineDecibels(const char* nameIn, double defaultIn, double minIn, double maxIn, double stepIn,
+                            int flagsIn, const char* groupIn) {
+  DefineNumber(nameIn, defaultIn, minIn, maxIn, stepIn, "dB", flagsIn, groupIn, ShapeLinear(), ParamUnit::Decibels,
+               nullptr);
 }
 
-void IParam::DefinePercent(const char* nameIn, double defaultIn, double minIn, double maxIn,
-                           int flagsIn, const char* groupIn) {
-  DefineNumber(nameIn, defaultIn, minIn, maxIn, 1.0, "%", flagsIn, groupIn, ShapeLinear(),
-               ParamUnit::Percent, nullptr);
+void IParam::DefinePercent(const char* nameIn, double defaultIn, double minIn, double maxIn, int flagsIn,
+                           const char* groupIn) {
+  DefineNumber(nameIn, defaultIn, minIn, maxIn, 1.0, "%", flagsIn, groupIn, ShapeLinear(), ParamUnit::Percent, nullptr);
 }
 
 void IParam::AddValueText(double v, const char* text) {
@@ -210,11 +207,20 @@ void IParam::AppendDescriptionJson(std::string& out, int index) const {
   piece("\"name\":\"%s\", ", std::string(FieldText(name)).c_str());
   const char* typeName = nullptr;
   switch (type) {
-    case ParamKind::Toggle: typeName = "bool"; break;
-    case ParamKind::Integer: typeName = "int"; break;
-    case ParamKind::Choice: typeName = "enum"; break;
-    case ParamKind::Number: typeName = "float"; break;
-    case ParamKind::Unset: break;
+    case ParamKind::Toggle:
+      typeName = "bool";
+      break;
+    case ParamKind::Integer:
+      typeName = "int";
+      break;
+    case ParamKind::Choice:
+      typeName = "enum";
+      break;
+    case ParamKind::Number:
+      typeName = "float";
+      break;
+    case ParamKind::Unset:
+      break;
   }
   if (typeName) piece("\"type\":\"%s\", ", typeName);
   piece("\"min\":%f, ", min);

@@ -69,16 +69,15 @@ class IParam {
   IParam(const IParam&) = delete;
   IParam& operator=(const IParam&) = delete;
 
-  void DefineNumber(const char* name, double defaultValue, double min, double max, double step,
-                    const char* label = "", int flags = 0, const char* group = "",
-                    const Shape& shape = ShapeLinear(), ParamUnit unit = ParamUnit::Custom,
-                    DisplayFunction displayFunction = nullptr);
-  void DefineToggle(const char* name, bool defaultValue, const char* label = "", int flags = 0,
-                    const char* group = "", const char* offText = "off", const char* onText = "on");
-  void DefineChoice(const char* name, int defaultIndex, const std::vector<const char*>& items,
-                    int flags = 0, const char* group = "");
-  void DefineDecibels(const char* name, double defaultValue, double min, double max, double step,
-                      int flags = 0, const char* group = "");
+  void DefineNumber(const char* name, double defaultValue, double min, double max, double step, const char* label = "",
+                    int flags = 0, const char* group = "", const Shape& shape = ShapeLinear(),
+                    ParamUnit unit = ParamUnit::Custom, DisplayFunction displayFunction = nullptr);
+  void DefineToggle(const char* name, bool defaultValue, const char* label = "", int flags = 0, const char* group = "",
+                    const char* offText = "off", const char* onText = "on");
+  void DefineChoice(const char* name, int defaultIndex, const std::vector<const char*>& items, int flags = 0,
+                    const char* group = "");
+  void DefineDecibels(const char* name, double defaultValue, double min, double max, double step, int flags = 0,
+                      const char* group = "");
   void DefinePercent(const char* name, double defaultValue, double min, double max, int flags = 0,
                      const char* group = "");
 
@@ -91,7 +90,7 @@ class IParam {
   double SnapAndClamp(double v) const;
   void SetFromNormalised(double normalised);
   double NormalisedValue() const;
-  double ToNormalised(double plain) const;     // shape only, clamped to [0, 1]
+  double ToNormalised(double plain) const;         // shape only, clamped to [0, 1]
   double FromNormalised(double normalised) const;  // shape, snap, clamp; no store
 
   // Display text of a value, at most 32 characters.

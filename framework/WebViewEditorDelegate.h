@@ -53,7 +53,9 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
   virtual void MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) {
     HandlePageCommand(msgTag, ctrlTag, dataSize, data);
   }
-  virtual bool HandlePageCommand(int /*msgTag*/, int /*ctrlTag*/, int /*dataSize*/, const void* /*data*/) { return false; }
+  virtual bool HandlePageCommand(int /*msgTag*/, int /*ctrlTag*/, int /*dataSize*/, const void* /*data*/) {
+    return false;
+  }
   // The plug-in has no MIDI; a page that sends some is heard and nothing happens.
   virtual void MidiFromPage(uint8_t /*status*/, uint8_t /*data1*/, uint8_t /*data2*/) {}
 

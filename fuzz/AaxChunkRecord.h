@@ -81,14 +81,21 @@ inline ChunkInput MakeChunk(const std::uint8_t* bytes, std::size_t size) {
   std::int64_t field = length;
   std::int64_t room = length;
   switch (bytes[0] % 5) {
-    case 0: break;
-    case 1: field = length - static_cast<std::int64_t>(k % (static_cast<std::uint64_t>(length) + 1)); break;
+    case 0:
+      break;
+    case 1:
+      field = length - static_cast<std::int64_t>(k % (static_cast<std::uint64_t>(length) + 1));
+      break;
     case 2:
       field = length + k % 65536;
       room = field;
       break;
-    case 3: field = -1 - static_cast<std::int64_t>(k % 0x7FFFFFFFu); break;
-    case 4: field = kLimit + 1 + static_cast<std::int64_t>(k % static_cast<std::uint32_t>(INT32_MAX - kLimit)); break;
+    case 3:
+      field = -1 - static_cast<std::int64_t>(k % 0x7FFFFFFFu);
+      break;
+    case 4:
+      field = kLimit + 1 + static_cast<std::int64_t>(k % static_cast<std::uint32_t>(INT32_MAX - kLimit));
+      break;
   }
   input.record.emplace(static_cast<std::size_t>(room));
   AAX_SPlugInChunk* chunk = input.record->Chunk();

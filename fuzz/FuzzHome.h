@@ -20,7 +20,7 @@ namespace fuzzsupport {
 
 struct FuzzHome {
   std::filesystem::path home;
-  std::filesystem::path folder;  // the settings folder
+  std::filesystem::path folder;      // the settings folder
   std::set<std::string> cwdEntries;  // the current folder's entries at the start
 };
 
@@ -34,7 +34,8 @@ inline void RemoveStaleHomes(const std::filesystem::path& base) {
     const std::string digits = name.substr(12);
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::strtol(digits.c_str(), nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ignored);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove_all(entry.path(), ignored);
   }
 }
 
@@ -50,7 +51,8 @@ inline const FuzzHome& Home() {
     fs::remove_all(h.home, ignored);
     fs::create_directories(h.home / "Library" / "Application Support");
     h.folder = h.home / "Library" / "Application Support" / "VorlakK52";
-    for (const auto& entry : fs::directory_iterator(fs::current_path())) h.cwdEntries.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(fs::current_path()))
+      h.cwdEntries.insert(entry.path().filename().string());
     foundation::SetHomeDirectory(h.home.c_str());
     // The Windows profile's folder, under the same home: no run reaches the real one.
     setenv("HOME", h.home.c_str(), 1);

@@ -120,9 +120,14 @@ class Durations {
     std::sort(sorted.begin(), sorted.end());
     double sum = 0;
     for (double v : sorted) sum += v;
-    auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))]; };
-    return json{{"count", sorted.size()},   {"meanUs", sum / sorted.size()}, {"medianUs", at(0.5)},
-                {"p99Us", at(0.99)},        {"maxUs", sorted.back()}};
+    auto at = [&](double q) {
+      return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * sorted.size()))];
+    };
+    return json{{"count", sorted.size()},
+                {"meanUs", sum / sorted.size()},
+                {"medianUs", at(0.5)},
+                {"p99Us", at(0.99)},
+                {"maxUs", sorted.back()}};
   }
 
  private:
@@ -131,10 +136,14 @@ class Durations {
 
 const char* CallName(ComponentHandler::Call call) {
   switch (call) {
-    case ComponentHandler::Call::BeginEdit: return "beginEdit";
-    case ComponentHandler::Call::PerformEdit: return "performEdit";
-    case ComponentHandler::Call::EndEdit: return "endEdit";
-    case ComponentHandler::Call::RestartComponent: return "restartComponent";
+    case ComponentHandler::Call::BeginEdit:
+      return "beginEdit";
+    case ComponentHandler::Call::PerformEdit:
+      return "performEdit";
+    case ComponentHandler::Call::EndEdit:
+      return "endEdit";
+    case ComponentHandler::Call::RestartComponent:
+      return "restartComponent";
   }
   return "?";
 }
@@ -144,7 +153,12 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class EditorRun {
  public:
   EditorRun(const Options& options, Session& session, std::ostream& out, std::ostream& err)
-      : options(options), session(session), audio(session.Plugin()), editor(session.Plugin()), out(out), err(err),
+      : options(options),
+        session(session),
+        audio(session.Plugin()),
+        editor(session.Plugin()),
+        out(out),
+        err(err),
         uiThread(std::this_thread::get_id()) {}
 
   int Run() {
@@ -210,7 +224,8 @@ class EditorRun {
     }
     // A macOS-profile plug-in's timer runs on the run loop.
     const auto start = Clock::now();
-    if (cfloop::CFRunLoopRunInMode(0, true) == cfloop::kCFRunLoopRunHandledSource) runLoopPasses.Add(Clock::now() - start);
+    if (cfloop::CFRunLoopRunInMode(0, true) == cfloop::kCFRunLoopRunHandledSource)
+      runLoopPasses.Add(Clock::now() - start);
     winloop::WaitMessage(2);
   }
 

@@ -32,8 +32,7 @@ bool EditorHost::Open(std::string& why) {
     view.Reset();
     return false;
   }
-  frame = PlugFrame::Make(instance.Conventions(),
-                          [this](IPlugView* v, int w, int h) { return Resized(v, w, h); });
+  frame = PlugFrame::Make(instance.Conventions(), [this](IPlugView* v, int w, int h) { return Resized(v, w, h); });
   view->setFrame(frame.Get());
   ViewRect size{};
   if (view->getSize(&size) == kResultOk) {

@@ -46,7 +46,8 @@ class ParameterChanges final : public Steinberg::Vst::IParameterChanges {
   Steinberg::uint32 release() override { return 1; }
   Steinberg::int32 getParameterCount() override { return static_cast<Steinberg::int32>(queues.size()); }
   Steinberg::Vst::IParamValueQueue* getParameterData(Steinberg::int32 index) override;
-  Steinberg::Vst::IParamValueQueue* addParameterData(const Steinberg::Vst::ParamID* id, Steinberg::int32* index) override;
+  Steinberg::Vst::IParamValueQueue* addParameterData(const Steinberg::Vst::ParamID* id,
+                                                     Steinberg::int32* index) override;
 
   void Clear() { queues.clear(); }
   // Points of all queues.

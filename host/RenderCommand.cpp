@@ -186,7 +186,8 @@ int RunRender(int argc, char** argv, std::ostream& out, std::ostream& err) {
   out << "\n";
   std::snprintf(line, sizeof line, "  input:  peak %7.2f dBFS  RMS %7.2f dBFS\n", inLevels.PeakDb(), inLevels.RmsDb());
   out << line;
-  std::snprintf(line, sizeof line, "  output: peak %7.2f dBFS  RMS %7.2f dBFS\n", outLevels.PeakDb(), outLevels.RmsDb());
+  std::snprintf(line, sizeof line, "  output: peak %7.2f dBFS  RMS %7.2f dBFS\n", outLevels.PeakDb(),
+                outLevels.RmsDb());
   out << line;
   std::snprintf(line, sizeof line, "  deepest gain reduction: %.2f dB\n", deepestReductionDb);
   out << line;

@@ -12,18 +12,16 @@ namespace vorlak::host {
 
 using namespace Steinberg;
 
-
 std::string DefaultBundlePath() {
   char self[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("./vorlak-host");
-  dir = dir.substr(0, dir.find_last_of('/'));     // BUILD/host
-  dir = dir.substr(0, dir.find_last_of('/'));     // BUILD
+  dir = dir.substr(0, dir.find_last_of('/'));  // BUILD/host
+  dir = dir.substr(0, dir.find_last_of('/'));  // BUILD
   return dir + "/VorlakK52.vst3";
 }
 
-Session::Session(const std::string& bundle, const std::string& hostName)
-    : module(std::make_unique<Module>(bundle)) {
+Session::Session(const std::string& bundle, const std::string& hostName) : module(std::make_unique<Module>(bundle)) {
   if (!module->Loaded()) {
     error = module->Error();
     return;

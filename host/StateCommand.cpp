@@ -61,9 +61,12 @@ class MemoryStream final : public IBStream {
   }
   tresult seek(int64 target, int32 mode, int64* result) override {
     int64 to = target;
-    if (mode == kIBSeekCur) to += pos;
-    else if (mode == kIBSeekEnd) to += static_cast<int64>(bytes.size());
-    else if (mode != kIBSeekSet) return kInvalidArgument.In(*speaks);
+    if (mode == kIBSeekCur)
+      to += pos;
+    else if (mode == kIBSeekEnd)
+      to += static_cast<int64>(bytes.size());
+    else if (mode != kIBSeekSet)
+      return kInvalidArgument.In(*speaks);
     if (to < 0) return kInvalidArgument.In(*speaks);
     pos = to;
     if (result) *result = pos;

@@ -13,8 +13,10 @@ namespace {
 
 void Usage(std::ostream& out) {
   out << "usage: vorlak-host info BUNDLE\n"
-         "       vorlak-host render IN OUT [--preset NAME] [--set NAME=VALUE ...] [--block N] [--host NAME] [--bundle PATH]\n"
-         "       vorlak-host state save FILE [--load FILE] [--preset NAME] [--set NAME=VALUE ...] [--host NAME] [--bundle PATH]\n"
+         "       vorlak-host render IN OUT [--preset NAME] [--set NAME=VALUE ...] [--block N] [--host NAME] [--bundle "
+         "PATH]\n"
+         "       vorlak-host state save FILE [--load FILE] [--preset NAME] [--set NAME=VALUE ...] [--host NAME] "
+         "[--bundle PATH]\n"
          "       vorlak-host state show FILE [--host NAME] [--bundle PATH]\n"
          "       vorlak-host editor MODULE [--audio FILE] [--preset NAME] [--screenshot FILE] [--theme light|dark]\n"
          "                   [--track NAME] [--headless] [--devtools] [--control] [--host NAME] [--timeout SECONDS]\n"

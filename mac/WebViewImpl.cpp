@@ -33,7 +33,7 @@ CGRect Rect(float x, float y, float width, float height) { return NSMakeRect(x, 
 // Script handler and navigation delegate
 
 void IPlugScriptHandler_vVorlakK52_vst3::userContentController_didReceiveScriptMessage(WKUserContentController*,
-                                                                                    const WKScriptMessage& message) {
+                                                                                       const WKScriptMessage& message) {
   if (!host || std::string(message.name().UTF8String()) != WKWebViewSide::kHandlerName) return;
   // Only what JSON can write goes on: an object or array of texts, numbers, booleans and nulls.
   if (!NSJSONSerialization::isValidJSONObject(message.body())) return;

@@ -148,7 +148,8 @@ std::vector<std::string> ListUserPresets(const char* pluginName) {
   std::vector<std::string> entries;
   iplug::ListFolder(folder.c_str(), entries);
   for (const std::string& entry : entries) {
-    if (entry.size() >= kPresetSuffix.size() && entry.compare(entry.size() - kPresetSuffix.size(), kPresetSuffix.size(), kPresetSuffix) == 0)
+    if (entry.size() >= kPresetSuffix.size() &&
+        entry.compare(entry.size() - kPresetSuffix.size(), kPresetSuffix.size(), kPresetSuffix) == 0)
       presets.push_back(entry.substr(0, entry.size() - kPresetSuffix.size()));
   }
   return presets;

@@ -6,11 +6,10 @@
 
 namespace vorlak {
 
-using nlohmann::json;
 using iplug::StateBuffer;
+using nlohmann::json;
 
-bool WriteStateChunk(const iplug::IEditorDelegate& delegate, const iplug::PluginConfig& config,
-                     StateBuffer& out) {
+bool WriteStateChunk(const iplug::IEditorDelegate& delegate, const iplug::PluginConfig& config, StateBuffer& out) {
   json list = json::array();
   for (int i = 0; i < delegate.NParams(); ++i) {
     const iplug::IParam& param = *delegate.GetParam(i);

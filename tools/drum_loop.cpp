@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   const auto channels = vorlak::signal::MakeDrumSignal(2, frames, rate, 0.5);
   std::vector<double> interleaved(static_cast<size_t>(frames) * 2);
   for (int k = 0; k < frames; ++k)
-    for (int c = 0; c < 2; ++c) interleaved[static_cast<size_t>(2 * k + c)] = channels[static_cast<size_t>(c)][static_cast<size_t>(k)];
+    for (int c = 0; c < 2; ++c)
+      interleaved[static_cast<size_t>(2 * k + c)] = channels[static_cast<size_t>(c)][static_cast<size_t>(k)];
 
   SF_INFO info{};
   info.samplerate = rate;

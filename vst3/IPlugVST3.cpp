@@ -108,7 +108,8 @@ tresult IPlugVST3::initialize(FUnknown* context) {
   void* loop = nullptr;
   if (context->queryInterface(Linux::IRunLoop::iid.Raw(), &loop) == kResultOk && loop) {
     auto* runLoop = static_cast<Linux::IRunLoop*>(loop);
-    if (auto timer = HostRunLoopTimer::Create(runLoop, TimerPeriodMs(), [this] { Tick(); })) ReplaceTimer(std::move(timer));
+    if (auto timer = HostRunLoopTimer::Create(runLoop, TimerPeriodMs(), [this] { Tick(); }))
+      ReplaceTimer(std::move(timer));
     runLoop->release();
   }
   initialized = true;
@@ -137,9 +138,7 @@ tresult IPlugVST3::getControllerClassId(TUID) {
 
 tresult IPlugVST3::setIoMode(IoMode) { return kNotImplemented; }
 
-int32 IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
-  return type == kAudio && ValidDirection(dir) ? 1 : 0;
-}
+int32 IPlugVST3::getBusCount(MediaType type, BusDirection dir) { return type == kAudio && ValidDirection(dir) ? 1 : 0; }
 
 tresult IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) {
   UiThreadScope ui(UiMutex());
@@ -212,7 +211,6 @@ tresult IPlugVST3::getMeterValues(double* inputDb, double* outputDb, double* gai
   if (!inputDb || !outputDb || !gainReductionDb) return kInvalidArgument;
   return GetMeterValues(*inputDb, *outputDb, *gainReductionDb) ? kResultOk : kResultFalse;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // IEditController
@@ -431,9 +429,7 @@ tresult IPlugVST3::setChannelContextInfos(IAttributeList* list) {
   return kResultTrue;
 }
 
-uint32 IPlugVST3::getProcessContextRequirements() {
-  return IProcessContextRequirements::kNeedTransportState;
-}
+uint32 IPlugVST3::getProcessContextRequirements() { return IProcessContextRequirements::kNeedTransportState; }
 
 void IPlugVST3::InformHostOfParamChange(int index, double normalised) {
   UiThreadScope ui(UiMutex());

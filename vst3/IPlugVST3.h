@@ -141,7 +141,9 @@ class IPlugVST3 : public IPlugAPIBase,
   void MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
 
  private:
-  bool IsPluginParamId(Steinberg::Vst::ParamID id) const { return id < static_cast<Steinberg::Vst::ParamID>(NParams()); }
+  bool IsPluginParamId(Steinberg::Vst::ParamID id) const {
+    return id < static_cast<Steinberg::Vst::ParamID>(NParams());
+  }
   bool AcceptsArrangement(int inputChannels, int outputChannels) const;
   void ApplyHostParameterChanges(Steinberg::Vst::IParameterChanges* changes);
   // Adds a point for `id` to the processing call's output changes; false when the host gave none.
@@ -154,7 +156,7 @@ class IPlugVST3 : public IPlugAPIBase,
 
   std::atomic<Steinberg::uint32> refCount{1};
   bool initialized = false;
-  Steinberg::Vst::IHostApplication* hostApplication = nullptr;  // one reference held while set
+  Steinberg::Vst::IHostApplication* hostApplication = nullptr;    // one reference held while set
   Steinberg::Vst::IComponentHandler* componentHandler = nullptr;  // one reference held while set
   std::string hostName;
   // The view the editor is open in (the host holds the view, which holds this object); null while

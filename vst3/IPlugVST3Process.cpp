@@ -208,10 +208,10 @@ tresult IPlugVST3::process(ProcessData* data) {
   // waited since earlier calls, first, to keep their order.
   OutputChangesScope outputs(outputChanges, data->outputParameterChanges);
   if (outputChanges)
-    EmitQueuedHostNotifications([this](int index, double normalised) { AddOutputChange(static_cast<ParamID>(index), normalised); });
+    EmitQueuedHostNotifications(
+        [this](int index, double normalised) { AddOutputChange(static_cast<ParamID>(index), normalised); });
   ApplyHostParameterChanges(data->inputParameterChanges);
-  if (data->processContext)
-    SetTransportPlaying((data->processContext->state & ProcessContext::kPlaying) != 0);
+  if (data->processContext) SetTransportPlaying((data->processContext->state & ProcessContext::kPlaying) != 0);
 
   // A flush (no samples, or no buses) only carries parameter changes.
   if (data->numSamples <= 0 || data->numOutputs < 1 || !data->outputs) return kResultOk;

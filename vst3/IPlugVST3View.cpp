@@ -106,7 +106,8 @@ tresult IPlugVST3View::canResize() {
 tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
   if (!rect) return kInvalidArgument;
   const PluginConfig& c = owner.Config();
-  const int32 width = std::clamp(rect->right - rect->left, c.minEditorWidth, std::max(c.minEditorWidth, c.maxEditorWidth));
+  const int32 width =
+      std::clamp(rect->right - rect->left, c.minEditorWidth, std::max(c.minEditorWidth, c.maxEditorWidth));
   const int32 height =
       std::clamp(rect->bottom - rect->top, c.minEditorHeight, std::max(c.minEditorHeight, c.maxEditorHeight));
   rect->right = rect->left + width;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-
 namespace iplug {
 
 using namespace Steinberg;
@@ -92,7 +91,8 @@ tresult SetStateFromStream(IPluginBase& plugin, IBStream* stream, const HostPara
   return RestoreStateFromStream(plugin, stream, setHostParameter) ? kResultOk : kResultFalse;
 }
 
-void SyncControllerParameters(const IPluginBase& plugin, int32 bypassWord, const HostParameterSetter& setHostParameter) {
+void SyncControllerParameters(const IPluginBase& plugin, int32 bypassWord,
+                              const HostParameterSetter& setHostParameter) {
   if (!setHostParameter) return;
   for (int i = 0; i < plugin.NParams(); ++i)
     setHostParameter(static_cast<uint32>(i), plugin.GetParam(i)->NormalisedValue());
@@ -102,7 +102,8 @@ void SyncControllerParameters(const IPluginBase& plugin, int32 bypassWord, const
   setHostParameter(kVst3BypassParamId, bypass);
 }
 
-tresult SetComponentStateFromStream(IPluginBase& plugin, IBStream* stream, const HostParameterSetter& setHostParameter) {
+tresult SetComponentStateFromStream(IPluginBase& plugin, IBStream* stream,
+                                    const HostParameterSetter& setHostParameter) {
   if (!stream) return kInvalidArgument;
   StateBuffer buffer(4096);
   const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);

@@ -42,7 +42,8 @@ Steinberg::tresult WriteStateToStream(const IPluginBase& plugin, bool processing
 // setState: copies the stream into a buffer in reads of 128 bytes, checks that it holds a whole state
 // followed by the bypass word, and only then stores the values, runs the hooks, brings the controller
 // up to date and runs StateRestored. Anything less changes nothing and reports failure.
-bool RestoreStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream, const HostParameterSetter& setHostParameter);
+bool RestoreStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream,
+                            const HostParameterSetter& setHostParameter);
 // The same with the host result code: kResultOk, kResultFalse, or kInvalidArgument for a null stream.
 Steinberg::tresult SetStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream,
                                       const HostParameterSetter& setHostParameter);

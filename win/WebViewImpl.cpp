@@ -85,25 +85,23 @@ HRESULT WebView2Side::ConfigureController(HRESULT result, ICoreWebView2Controlle
     settings->put_AreDevToolsEnabled(FALSE);
   }
 
-  auto ignored = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      [](HRESULT, LPCWSTR) { return S_OK; });
+  auto ignored =
+      Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; });
   webView->AddScriptToExecuteOnDocumentCreated(kSendMessageShim, ignored.Get());
   webView->AddScriptToExecuteOnDocumentCreated(kContextMenuBlocker, ignored.Get());
 
   // The registrations stay with the web view for its life.
   webView->add_WebMessageReceived(
-      Callback<ICoreWebView2WebMessageReceivedEventHandler>(
-          [this](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            return ForwardWebMessage(sender, args);
-          })
-          .Get(),
+      Callback<ICoreWebView2WebMessageReceivedEventHandler>([this](ICoreWebView2* sender,
+                                                                   ICoreWebView2WebMessageReceivedEventArgs* args) {
+        return ForwardWebMessage(sender, args);
+      }).Get(),
       &messageToken);
   webView->add_NavigationCompleted(
-      Callback<ICoreWebView2NavigationCompletedEventHandler>(
-          [this](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
-            return ForwardNavigationCompleted(sender, args);
-          })
-          .Get(),
+      Callback<ICoreWebView2NavigationCompletedEventHandler>([this](ICoreWebView2* sender,
+                                                                    ICoreWebView2NavigationCompletedEventArgs* args) {
+        return ForwardNavigationCompleted(sender, args);
+      }).Get(),
       &navigationToken);
 
   controller->put_Bounds(bounds);
@@ -140,15 +138,15 @@ void WebView2Side::EvaluateJavaScript(const char* script, std::function<void(con
   std::u16string text = ToWide(script, Invalid::Fails).value_or(std::u16string());
   if (text.size() + 1 > kMaxScriptUnits) text.clear();
   // The result code and any error in the page go unexamined: scripts are fire and forget.
-  webView->ExecuteScript(text.c_str(), Callback<ICoreWebView2ExecuteScriptCompletedHandler>(
-                                           [completion = std::move(completion)](HRESULT, LPCWSTR result) {
-                                             if (completion && result) {
-                                               const auto utf8 = ToUtf8(result, Invalid::Fails);
-                                               completion(utf8 ? utf8->c_str() : "");
-                                             }
-                                             return S_OK;
-                                           })
-                                           .Get());
+  webView->ExecuteScript(text.c_str(),
+                         Callback<ICoreWebView2ExecuteScriptCompletedHandler>([completion = std::move(completion)](
+                                                                                  HRESULT, LPCWSTR result) {
+                           if (completion && result) {
+                             const auto utf8 = ToUtf8(result, Invalid::Fails);
+                             completion(utf8 ? utf8->c_str() : "");
+                           }
+                           return S_OK;
+                         }).Get());
 }
 
 void WebView2Side::ShowPageFromText(const char* html) {

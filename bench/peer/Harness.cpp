@@ -101,8 +101,12 @@ class DenormalMode {
 }  // namespace
 
 double ContenderResult::Median() const { return MedianOf(nsPerFrame); }
-double ContenderResult::Min() const { return nsPerFrame.empty() ? NAN : *std::min_element(nsPerFrame.begin(), nsPerFrame.end()); }
-double ContenderResult::Max() const { return nsPerFrame.empty() ? NAN : *std::max_element(nsPerFrame.begin(), nsPerFrame.end()); }
+double ContenderResult::Min() const {
+  return nsPerFrame.empty() ? NAN : *std::min_element(nsPerFrame.begin(), nsPerFrame.end());
+}
+double ContenderResult::Max() const {
+  return nsPerFrame.empty() ? NAN : *std::max_element(nsPerFrame.begin(), nsPerFrame.end());
+}
 
 std::vector<ContenderResult> Measure(const std::vector<Contender>& contenders, const StereoSignal& signal,
                                      const TimingOptions& options) {
@@ -111,8 +115,9 @@ std::vector<ContenderResult> Measure(const std::vector<Contender>& contenders, c
   if (signal.Frames() == 0 || signal.Frames() % static_cast<size_t>(options.blockFrames) != 0)
     throw std::invalid_argument("signal length " + std::to_string(signal.Frames()) + " is not a positive multiple of " +
                                 std::to_string(options.blockFrames) + " frames");
-  const int timedBlocks =
-      options.timedBlocks > 0 ? options.timedBlocks : static_cast<int>(signal.Frames() / static_cast<size_t>(options.blockFrames));
+  const int timedBlocks = options.timedBlocks > 0
+                              ? options.timedBlocks
+                              : static_cast<int>(signal.Frames() / static_cast<size_t>(options.blockFrames));
 
   std::vector<std::unique_ptr<Runner>> runners;
   std::vector<ContenderResult> results;
@@ -159,11 +164,11 @@ std::string FormatResults(const std::vector<ContenderResult>& results, double sa
   size_t width = 9;
   for (const auto& r : results) width = std::max(width, r.name.size());
   const int w = static_cast<int>(width);
-  std::snprintf(line, sizeof line, "%-*s %-5s %10s %9s %9s %7s %8s %9s\n", w, "contender", "group", "min", "median", "max",
-                "spread", "%core RT", "out peak");
+  std::snprintf(line, sizeof line, "%-*s %-5s %10s %9s %9s %7s %8s %9s\n", w, "contender", "group", "min", "median",
+                "max", "spread", "%core RT", "out peak");
   s << line;
-  std::snprintf(line, sizeof line, "%-*s %-5s %10s %9s %9s %7s %8s %9s\n", w, "", "", "ns/frame", "ns/frame", "ns/frame",
-                "max/min", "(min)", "dBFS");
+  std::snprintf(line, sizeof line, "%-*s %-5s %10s %9s %9s %7s %8s %9s\n", w, "", "", "ns/frame", "ns/frame",
+                "ns/frame", "max/min", "(min)", "dBFS");
   s << line;
   for (const auto& r : results) {
     // Share of one core that real-time playback of this contender takes: ns per frame times frames per second.

@@ -15,13 +15,15 @@ namespace {
 
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
 // The defaults LADSPA encodes in hint bits; the header describes each rule. A logarithmic port whose
 // lower bound is not positive has no logarithmic midpoint, so it falls back to the linear one.
-std::optional<float> DefaultFor(const LADSPA_PortRangeHint& hint, std::optional<float> lower, std::optional<float> upper) {
+std::optional<float> DefaultFor(const LADSPA_PortRangeHint& hint, std::optional<float> lower,
+                                std::optional<float> upper) {
   const LADSPA_PortRangeHintDescriptor h = hint.HintDescriptor;
   auto between = [&](double w) -> std::optional<float> {
     if (!lower || !upper) return std::nullopt;
@@ -34,16 +36,26 @@ std::optional<float> DefaultFor(const LADSPA_PortRangeHint& hint, std::optional<
     return static_cast<float>(value);
   };
   switch (h & LADSPA_HINT_DEFAULT_MASK) {
-    case LADSPA_HINT_DEFAULT_MINIMUM: return lower;
-    case LADSPA_HINT_DEFAULT_LOW: return between(0.25);
-    case LADSPA_HINT_DEFAULT_MIDDLE: return between(0.5);
-    case LADSPA_HINT_DEFAULT_HIGH: return between(0.75);
-    case LADSPA_HINT_DEFAULT_MAXIMUM: return upper;
-    case LADSPA_HINT_DEFAULT_0: return 0.0f;
-    case LADSPA_HINT_DEFAULT_1: return 1.0f;
-    case LADSPA_HINT_DEFAULT_100: return 100.0f;
-    case LADSPA_HINT_DEFAULT_440: return 440.0f;
-    default: return std::nullopt;
+    case LADSPA_HINT_DEFAULT_MINIMUM:
+      return lower;
+    case LADSPA_HINT_DEFAULT_LOW:
+      return between(0.25);
+    case LADSPA_HINT_DEFAULT_MIDDLE:
+      return between(0.5);
+    case LADSPA_HINT_DEFAULT_HIGH:
+      return between(0.75);
+    case LADSPA_HINT_DEFAULT_MAXIMUM:
+      return upper;
+    case LADSPA_HINT_DEFAULT_0:
+      return 0.0f;
+    case LADSPA_HINT_DEFAULT_1:
+      return 1.0f;
+    case LADSPA_HINT_DEFAULT_100:
+      return 100.0f;
+    case LADSPA_HINT_DEFAULT_440:
+      return 440.0f;
+    default:
+      return std::nullopt;
   }
 }
 

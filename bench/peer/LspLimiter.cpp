@@ -62,8 +62,9 @@ namespace {
 std::string DescribeLimiter(const LadspaPlugin& p) {
   // The gain reduction meters show the state at the end of the last block; latency confirms the mode.
   std::ostringstream s;
-  s << "oversampling " << p.Get(kLspOversamplingPort) << " (" << LspOversamplingName(static_cast<int>(p.Get(kLspOversamplingPort)))
-    << "), latency " << p.Get("latency") << " frames, gain reduction meter L "
+  s << "oversampling " << p.Get(kLspOversamplingPort) << " ("
+    << LspOversamplingName(static_cast<int>(p.Get(kLspOversamplingPort))) << "), latency " << p.Get("latency")
+    << " frames, gain reduction meter L "
     << 20.0 * std::log10(std::max(1e-9f, p.Get("Gain reduction level meter Left (G)"))) << " dB";
   return s.str();
 }

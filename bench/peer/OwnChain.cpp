@@ -153,7 +153,8 @@ std::string MeasureOwnStages(const OwnChainSetup& setup, const StereoSignal& sig
   const int timedBlocks = options.timedBlocks > 0 ? options.timedBlocks : static_cast<int>(blockCount);
   auto driver = MakePlugin(setup, signal.sampleRate, block);
   VorlakK52& plugin = *driver->plugin;
-  std::vector<double> out[2] = {std::vector<double>(static_cast<size_t>(block)), std::vector<double>(static_cast<size_t>(block))};
+  std::vector<double> out[2] = {std::vector<double>(static_cast<size_t>(block)),
+                                std::vector<double>(static_cast<size_t>(block))};
   size_t position = 0;
   auto run = [&](int blocks, std::uint64_t* callTicks) {
     for (int b = 0; b < blocks; ++b) {
@@ -182,7 +183,8 @@ std::string MeasureOwnStages(const OwnChainSetup& setup, const StereoSignal& sig
     run(timedBlocks, &callTicks);
     std::uint64_t staged = 0;
     for (int s = 0; s < AudioChain::kStageCount; ++s) {
-      least[static_cast<size_t>(s)] = std::min(least[static_cast<size_t>(s)], static_cast<double>(probe.Self()[static_cast<size_t>(s)]));
+      least[static_cast<size_t>(s)] =
+          std::min(least[static_cast<size_t>(s)], static_cast<double>(probe.Self()[static_cast<size_t>(s)]));
       staged += probe.Self()[static_cast<size_t>(s)];
     }
     leastCall = std::min(leastCall, static_cast<double>(callTicks));

@@ -124,18 +124,30 @@ int Run(int argc, char** argv) {
       if (i + 1 >= argc) throw std::invalid_argument(std::string(what) + " needs a value");
       return argv[++i];
     };
-    if (arg == "--passes") options.passes = ParseInt(value("--passes"), "--passes");
-    else if (arg == "--blocks") options.timedBlocks = ParseInt(value("--blocks"), "--blocks");
-    else if (arg == "--warmup") options.initialWarmupBlocks = ParseInt(value("--warmup"), "--warmup");
-    else if (arg == "--threshold-db") base.thresholdDb = ParseDouble(value("--threshold-db"), "--threshold-db");
-    else if (arg == "--library") base.library = value("--library");
-    else if (arg == "--cpu") cpu = ParseInt(value("--cpu"), "--cpu");
-    else if (arg == "--no-ftz") options.flushDenormals = false;
-    else if (arg == "--peer-only") own = false;
-    else if (arg == "--no-stages") stages = false;
-    else if (arg == "--no-analyser") analyser = false;
-    else if (arg == "--list-ports") listPorts = true;
-    else if (arg == "--probe") probe = true;
+    if (arg == "--passes")
+      options.passes = ParseInt(value("--passes"), "--passes");
+    else if (arg == "--blocks")
+      options.timedBlocks = ParseInt(value("--blocks"), "--blocks");
+    else if (arg == "--warmup")
+      options.initialWarmupBlocks = ParseInt(value("--warmup"), "--warmup");
+    else if (arg == "--threshold-db")
+      base.thresholdDb = ParseDouble(value("--threshold-db"), "--threshold-db");
+    else if (arg == "--library")
+      base.library = value("--library");
+    else if (arg == "--cpu")
+      cpu = ParseInt(value("--cpu"), "--cpu");
+    else if (arg == "--no-ftz")
+      options.flushDenormals = false;
+    else if (arg == "--peer-only")
+      own = false;
+    else if (arg == "--no-stages")
+      stages = false;
+    else if (arg == "--no-analyser")
+      analyser = false;
+    else if (arg == "--list-ports")
+      listPorts = true;
+    else if (arg == "--probe")
+      probe = true;
     else if (arg == "--modes") {
       modes.clear();
       std::stringstream list(value("--modes"));
@@ -144,7 +156,8 @@ int Run(int argc, char** argv) {
       const std::string setting = value("--set");
       const size_t eq = setting.rfind('=');
       if (eq == std::string::npos) throw std::invalid_argument("--set wants PORT=VALUE, got " + setting);
-      base.overrides.emplace_back(setting.substr(0, eq), static_cast<float>(ParseDouble(setting.c_str() + eq + 1, "--set")));
+      base.overrides.emplace_back(setting.substr(0, eq),
+                                  static_cast<float>(ParseDouble(setting.c_str() + eq + 1, "--set")));
     } else if (arg == "--help" || arg == "-h") {
       Usage(argv[0]);
       return 0;
@@ -191,18 +204,20 @@ int Run(int argc, char** argv) {
   const StereoSignal signal = DrumSignal(kRate, 4.0, -6.0);
   utsname uts{};
   uname(&uts);
-  std::printf("machine: %s, %s %s, load average %s\n", CpuModel().c_str(), uts.sysname, uts.release, LoadAverage().c_str());
-  std::printf("signal: the project's drum signal, %.0f Hz stereo, %zu frames (%.2f s), peak %.2f dBFS; %d-frame blocks\n",
-              signal.sampleRate, signal.Frames(), static_cast<double>(signal.Frames()) / signal.sampleRate,
-              PeakDb(signal.left, signal.right), kBlock);
-  std::printf("timing: thread CPU time of the process calls only, %d interleaved passes of %d blocks, %d+%d warm-up "
-              "blocks, denormals %s%s\n",
-              options.passes,
-              options.timedBlocks > 0 ? options.timedBlocks : static_cast<int>(signal.Frames() / kBlock),
-              options.initialWarmupBlocks, options.passWarmupBlocks, options.flushDenormals ? "flushed" : "not flushed",
-              cpu >= 0 ? (", pinned to CPU " + std::to_string(cpu)).c_str() : "");
-  std::printf("peer: %s [%s], threshold %.1f dBFS\n\n", "LSP Limiter Stereo", std::string(kLspLimiterStereoLabel).c_str(),
-              base.thresholdDb);
+  std::printf("machine: %s, %s %s, load average %s\n", CpuModel().c_str(), uts.sysname, uts.release,
+              LoadAverage().c_str());
+  std::printf(
+      "signal: the project's drum signal, %.0f Hz stereo, %zu frames (%.2f s), peak %.2f dBFS; %d-frame blocks\n",
+      signal.sampleRate, signal.Frames(), static_cast<double>(signal.Frames()) / signal.sampleRate,
+      PeakDb(signal.left, signal.right), kBlock);
+  std::printf(
+      "timing: thread CPU time of the process calls only, %d interleaved passes of %d blocks, %d+%d warm-up "
+      "blocks, denormals %s%s\n",
+      options.passes, options.timedBlocks > 0 ? options.timedBlocks : static_cast<int>(signal.Frames() / kBlock),
+      options.initialWarmupBlocks, options.passWarmupBlocks, options.flushDenormals ? "flushed" : "not flushed",
+      cpu >= 0 ? (", pinned to CPU " + std::to_string(cpu)).c_str() : "");
+  std::printf("peer: %s [%s], threshold %.1f dBFS\n\n", "LSP Limiter Stereo",
+              std::string(kLspLimiterStereoLabel).c_str(), base.thresholdDb);
   std::fflush(stdout);
 
   if (probe) {
@@ -214,7 +229,8 @@ int Run(int argc, char** argv) {
   std::cout << FormatResults(results, kRate);
   if (own && stages) {
     std::cout << '\n';
-    for (const OwnChainSetup& setup : OwnSetups(analyser)) std::cout << MeasureOwnStages(setup, signal, options) << '\n';
+    for (const OwnChainSetup& setup : OwnSetups(analyser))
+      std::cout << MeasureOwnStages(setup, signal, options) << '\n';
   }
   return 0;
 }

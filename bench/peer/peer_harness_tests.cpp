@@ -99,7 +99,8 @@ TEST(LadspaPlugin, MissingLibraryNamesWhereItLooked) {
 }
 
 TEST(LadspaPlugin, NotALadspaLibrary) {
-  const std::string e = ErrorOf([] { LadspaPlugin("/lib/x86_64-linux-gnu/libm.so.6", LadspaSelector::ByLabel("x"), 48000); });
+  const std::string e =
+      ErrorOf([] { LadspaPlugin("/lib/x86_64-linux-gnu/libm.so.6", LadspaSelector::ByLabel("x"), 48000); });
   EXPECT_NE(e.find("no ladspa_descriptor symbol"), std::string::npos) << e;
 }
 

@@ -19,8 +19,8 @@ inline __m128d FastTanh(__m128d x) {
   const __m128d ax = Abs(x);
   const __m128d x2 = _mm_mul_pd(x, x);
   const __m128d inner = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(Splat(0.0139332362248817), x2), x2), Splat(0.757118539838817));
-  const __m128d n = _mm_mul_pd(
-      x, _mm_add_pd(_mm_mul_pd(_mm_mul_pd(x2, inner), ax), _mm_add_pd(ax, Splat(0.773062670268356))));
+  const __m128d n =
+      _mm_mul_pd(x, _mm_add_pd(_mm_mul_pd(_mm_mul_pd(x2, inner), ax), _mm_add_pd(ax, Splat(0.773062670268356))));
   return _mm_div_pd(n, _mm_add_pd(Abs(n), Splat(0.795956503022967)));
 }
 
@@ -34,8 +34,11 @@ inline __m128d Clip(__m128d v) {
 struct OnePolePair {
   __m128d a0, a1, b1, lastInput, lastOutput;
   OnePolePair(const OnePole& l, const OnePole& r)
-      : a0(Lanes(l.a0, r.a0)), a1(Lanes(l.a1, r.a1)), b1(Lanes(l.b1, r.b1)),
-        lastInput(Lanes(l.lastInput, r.lastInput)), lastOutput(Lanes(l.lastOutput, r.lastOutput)) {}
+      : a0(Lanes(l.a0, r.a0)),
+        a1(Lanes(l.a1, r.a1)),
+        b1(Lanes(l.b1, r.b1)),
+        lastInput(Lanes(l.lastInput, r.lastInput)),
+        lastOutput(Lanes(l.lastOutput, r.lastOutput)) {}
   [[gnu::always_inline]] __m128d Step(__m128d x) {
     x = _mm_add_pd(x, Splat(1e-23));
     const __m128d y = _mm_fmadd_pd(b1, lastOutput, _mm_add_pd(_mm_mul_pd(x, a0), _mm_mul_pd(a1, lastInput)));
@@ -57,13 +60,18 @@ struct OnePolePair {
 struct ShelfPair {
   __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
   ShelfPair(const Shelf& l, const Shelf& r)
-      : b0(Lanes(l.b0, r.b0)), b1(Lanes(l.b1, r.b1)), b2(Lanes(l.b2, r.b2)), a1(Lanes(l.a1, r.a1)),
-        a2(Lanes(l.a2, r.a2)), x1(Lanes(l.x1, r.x1)), x2(Lanes(l.x2, r.x2)), y1(Lanes(l.y1, r.y1)),
+      : b0(Lanes(l.b0, r.b0)),
+        b1(Lanes(l.b1, r.b1)),
+        b2(Lanes(l.b2, r.b2)),
+        a1(Lanes(l.a1, r.a1)),
+        a2(Lanes(l.a2, r.a2)),
+        x1(Lanes(l.x1, r.x1)),
+        x2(Lanes(l.x2, r.x2)),
+        y1(Lanes(l.y1, r.y1)),
         y2(Lanes(l.y2, r.y2)) {}
   [[gnu::always_inline]] __m128d Step(__m128d x) {
-    const __m128d feedForward =
-        _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, x), _mm_mul_pd(b1, x1)), _mm_mul_pd(b2, x2)),
-                   _mm_mul_pd(a2, y2));
+    const __m128d feedForward = _mm_sub_pd(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, x), _mm_mul_pd(b1, x1)), _mm_mul_pd(b2, x2)), _mm_mul_pd(a2, y2));
     const __m128d y = _mm_fnmadd_pd(a1, y1, feedForward);
     x2 = x1;
     x1 = x;
@@ -123,8 +131,7 @@ void Run(PairBlock& block) {
   if constexpr (Analog) {
     for (int i = 0; i < nFrames; ++i)
       Store(xa, xb, i, s1.Step(s0.Step(hp1.Step(_mm_mul_pd(Load(xa, xb, i), inverseMakeup)))));
-    for (int i = 0; i < nFrames; ++i)
-      Store(xa, xb, i, s3.Step(s2.Step(Clip(FastTanh(Load(xa, xb, i))))));
+    for (int i = 0; i < nFrames; ++i) Store(xa, xb, i, s3.Step(s2.Step(Clip(FastTanh(Load(xa, xb, i))))));
   } else {
     for (int i = 0; i < nFrames; ++i) Store(xa, xb, i, hp1.Step(_mm_mul_pd(Load(xa, xb, i), inverseMakeup)));
   }
@@ -133,7 +140,8 @@ void Run(PairBlock& block) {
     if constexpr (Analog) {
       const __m128d f = _mm_add_pd(_mm_mul_pd(half, x), half);
       const __m128d t = FastTanh(f);
-      const __m128d g = _mm_blendv_pd(_mm_blendv_pd(t, _mm_sub_pd(_mm_setzero_pd(), one), _mm_cmp_pd(f, _mm_sub_pd(_mm_setzero_pd(), one), _CMP_LT_OQ)),
+      const __m128d g = _mm_blendv_pd(_mm_blendv_pd(t, _mm_sub_pd(_mm_setzero_pd(), one),
+                                                    _mm_cmp_pd(f, _mm_sub_pd(_mm_setzero_pd(), one), _CMP_LT_OQ)),
                                       one, _mm_cmp_pd(f, one, _CMP_GT_OQ));
       x = _mm_add_pd(_mm_sub_pd(_mm_add_pd(g, g), one), Splat(0.07576568547998053));
     }

@@ -64,10 +64,18 @@ AaxInstance::AaxInstance(const RecordingEffectDescriptor& description, const Rec
     if (field.index < 0) continue;
     void*& slot = context[static_cast<size_t>(field.index)];
     switch (field.kind) {
-      case FieldKind::AudioIn: audioIn.push_back(field.index); break;
-      case FieldKind::AudioOut: audioOut.push_back(field.index); break;
-      case FieldKind::AudioBufferLength: bufferLength.push_back(field.index); break;
-      case FieldKind::EffectInstance: slot = effect; break;
+      case FieldKind::AudioIn:
+        audioIn.push_back(field.index);
+        break;
+      case FieldKind::AudioOut:
+        audioOut.push_back(field.index);
+        break;
+      case FieldKind::AudioBufferLength:
+        bufferLength.push_back(field.index);
+        break;
+      case FieldKind::EffectInstance:
+        slot = effect;
+        break;
       case FieldKind::MIDINode:
         if (field.nodeType == AAX_eMIDINodeType_Transport) slot = static_cast<AAX_ITransport*>(&transport);
         break;
@@ -75,7 +83,8 @@ AaxInstance::AaxInstance(const RecordingEffectDescriptor& description, const Rec
         meterValues.assign(field.meterIDs.size(), 0.0f);
         slot = meterValues.data();
         break;
-      default: break;  // side chain and aux stems: not connected by this host
+      default:
+        break;  // side chain and aux stems: not connected by this host
     }
   }
 }

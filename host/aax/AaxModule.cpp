@@ -61,7 +61,9 @@ std::vector<std::string> ExportedSymbols(const std::string& path, std::string& e
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::vector<std::string> names;
-  auto fits = [&](std::uint64_t offset, std::uint64_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
+  auto fits = [&](std::uint64_t offset, std::uint64_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
   Elf64_Ehdr header{};
   if (!fits(0, sizeof header)) {
     error = "not an ELF file: " + path;
@@ -69,7 +71,8 @@ std::vector<std::string> ExportedSymbols(const std::string& path, std::string& e
   }
   std::memcpy(&header, bytes.data(), sizeof header);
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-      header.e_shentsize != sizeof(Elf64_Shdr) || !fits(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr))) {
+      header.e_shentsize != sizeof(Elf64_Shdr) ||
+      !fits(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr))) {
     error = "not a 64-bit ELF file with sections: " + path;
     return names;
   }
@@ -96,8 +99,8 @@ std::vector<std::string> ExportedSymbols(const std::string& path, std::string& e
       std::memcpy(&symbol, bytes.data() + symbols.sh_offset + k * sizeof(Elf64_Sym), sizeof symbol);
       const unsigned binding = ELF64_ST_BIND(symbol.st_info);
       const unsigned visibility = ELF64_ST_VISIBILITY(symbol.st_other);
-      const bool exported = symbol.st_shndx != SHN_UNDEF && (binding == STB_GLOBAL || binding == STB_WEAK ||
-                                                             binding == STB_GNU_UNIQUE) &&
+      const bool exported = symbol.st_shndx != SHN_UNDEF &&
+                            (binding == STB_GLOBAL || binding == STB_WEAK || binding == STB_GNU_UNIQUE) &&
                             (visibility == STV_DEFAULT || visibility == STV_PROTECTED);
       if (!exported || symbol.st_name >= strings.sh_size) continue;
       const char* name = bytes.data() + strings.sh_offset + symbol.st_name;

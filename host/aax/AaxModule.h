@@ -29,7 +29,9 @@ class AaxModule {
   AAX_Result RegisterComponent(std::uint32_t index, AAX_IObject** component) const {
     return registerComponent(index, component);
   }
-  AAX_Result GetClassFactory(AAX_CTypeID classID, AAX_IObject** factory) const { return getClassFactory(classID, factory); }
+  AAX_Result GetClassFactory(AAX_CTypeID classID, AAX_IObject** factory) const {
+    return getClassFactory(classID, factory);
+  }
   AAX_Result CanUnloadNow() const { return canUnloadNow(); }
   AAX_Result GetSDKVersion(std::uint64_t* version) const { return getSDKVersion(version); }
 

@@ -35,9 +35,7 @@ constexpr std::size_t AAX_ChunkAllocationSize(std::size_t dataSize) { return AAX
 
 // The data bytes. Reached through the record's address rather than fData[i], because the data
 // lies beyond the declared one-byte array.
-inline char* AAX_ChunkData(AAX_SPlugInChunk* chunk) {
-  return reinterpret_cast<char*>(chunk) + AAX_cChunkHeaderSize;
-}
+inline char* AAX_ChunkData(AAX_SPlugInChunk* chunk) { return reinterpret_cast<char*>(chunk) + AAX_cChunkHeaderSize; }
 inline const char* AAX_ChunkData(const AAX_SPlugInChunk* chunk) {
   return reinterpret_cast<const char*>(chunk) + AAX_cChunkHeaderSize;
 }
@@ -46,7 +44,8 @@ inline const char* AAX_ChunkData(const AAX_SPlugInChunk* chunk) {
 // Effects that carry their own state under their own ID answer it as an unknown chunk.
 inline constexpr AAX_CTypeID AAX_cDefaultControlsChunkID = AAX_FourCC("elck");
 
-// A chunk as a host holds one: header and room for capacity data bytes in one zeroed allocation. For hosts and tests; an effect only ever sees the record.
+// A chunk as a host holds one: header and room for capacity data bytes in one zeroed allocation. For hosts and tests;
+// an effect only ever sees the record.
 class AAX_CChunkBuffer {
  public:
   explicit AAX_CChunkBuffer(std::size_t capacity)

@@ -52,9 +52,8 @@ class AAX_CParameter {
  public:
   // The default is clamped (and snapped for a discrete parameter) like any value, and is the
   // first value. A discrete parameter has at least two steps, a continuous one at least one.
-  AAX_CParameter(std::string identifier, std::string name, double defaultNormalizedValue,
-                 std::int32_t numberOfSteps, AAX_EParameterType type, bool automatable,
-                 std::unique_ptr<AAX_IParameterDisplay> display);
+  AAX_CParameter(std::string identifier, std::string name, double defaultNormalizedValue, std::int32_t numberOfSteps,
+                 AAX_EParameterType type, bool automatable, std::unique_ptr<AAX_IParameterDisplay> display);
 
   AAX_CParameter(const AAX_CParameter&) = delete;
   AAX_CParameter& operator=(const AAX_CParameter&) = delete;

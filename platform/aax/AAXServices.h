@@ -40,5 +40,4 @@ void AAX_ReportAssertion(const char* condition, const char* file, int line);
 #define AAX_TRACE(priority, ...) AAX_Trace((priority), __VA_ARGS__)
 
 // Reports the condition's text when it is false; never aborts. Evaluates the condition once.
-#define AAX_ASSERT(condition) \
-  ((condition) ? static_cast<void>(0) : AAX_ReportAssertion(#condition, __FILE__, __LINE__))
+#define AAX_ASSERT(condition) ((condition) ? static_cast<void>(0) : AAX_ReportAssertion(#condition, __FILE__, __LINE__))

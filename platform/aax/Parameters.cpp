@@ -105,7 +105,8 @@ AAX_Result AAX_CParameterManager::SetNormalizedValue(AAX_CParamID identifier, do
 }
 
 std::unique_ptr<AAX_CParameter> AAX_CreateMasterBypassParameter() {
-  return std::make_unique<AAX_CParameter>(
-      AAX_cMasterBypassID, AAX_cMasterBypassName, 0.0, 2, AAX_eParameterType_Discrete, true,
-      std::make_unique<AAX_CTextListDisplay>(std::vector<std::string>{AAX_cMasterBypassOffText, AAX_cMasterBypassOnText}));
+  return std::make_unique<AAX_CParameter>(AAX_cMasterBypassID, AAX_cMasterBypassName, 0.0, 2,
+                                          AAX_eParameterType_Discrete, true,
+                                          std::make_unique<AAX_CTextListDisplay>(std::vector<std::string>{
+                                              AAX_cMasterBypassOffText, AAX_cMasterBypassOnText}));
 }

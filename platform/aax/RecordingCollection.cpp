@@ -18,10 +18,14 @@ std::string FourCC(AAX_CTypeID id) { return "'" + std::string(AAX_FourCCText(id)
 
 const char* NodeTypeName(AAX_EMIDINodeType type) {
   switch (type) {
-    case AAX_eMIDINodeType_LocalInput: return "LocalInput";
-    case AAX_eMIDINodeType_LocalOutput: return "LocalOutput";
-    case AAX_eMIDINodeType_Global: return "Global";
-    case AAX_eMIDINodeType_Transport: return "Transport";
+    case AAX_eMIDINodeType_LocalInput:
+      return "LocalInput";
+    case AAX_eMIDINodeType_LocalOutput:
+      return "LocalOutput";
+    case AAX_eMIDINodeType_Global:
+      return "Global";
+    case AAX_eMIDINodeType_Transport:
+      return "Transport";
   }
   return "?";
 }
@@ -39,27 +43,48 @@ std::string Proc(bool present) { return present ? "proc" : "null"; }
 
 const char* DescribeCallName(DescribeCall call) {
   switch (call) {
-    case DescribeCall::NewDescriptor: return "NewDescriptor";
-    case DescribeCall::AddEffect: return "AddEffect";
-    case DescribeCall::SetManufacturerName: return "SetManufacturerName";
-    case DescribeCall::AddPackageName: return "AddPackageName";
-    case DescribeCall::SetPackageVersion: return "SetPackageVersion";
-    case DescribeCall::NewComponentDescriptor: return "NewComponentDescriptor";
-    case DescribeCall::AddComponent: return "AddComponent";
-    case DescribeCall::AddName: return "AddName";
-    case DescribeCall::AddCategory: return "AddCategory";
-    case DescribeCall::AddProcPtr: return "AddProcPtr";
-    case DescribeCall::AddAudioIn: return "AddAudioIn";
-    case DescribeCall::AddAudioOut: return "AddAudioOut";
-    case DescribeCall::AddAudioBufferLength: return "AddAudioBufferLength";
-    case DescribeCall::AddSideChainIn: return "AddSideChainIn";
-    case DescribeCall::AddAuxOutputStem: return "AddAuxOutputStem";
-    case DescribeCall::AddMeters: return "AddMeters";
-    case DescribeCall::AddMIDINode: return "AddMIDINode";
-    case DescribeCall::AddEffectInstance: return "AddEffectInstance";
-    case DescribeCall::NewPropertyMap: return "NewPropertyMap";
-    case DescribeCall::AddProcessProc: return "AddProcessProc";
-    case DescribeCall::AddProperty: return "AddProperty";
+    case DescribeCall::NewDescriptor:
+      return "NewDescriptor";
+    case DescribeCall::AddEffect:
+      return "AddEffect";
+    case DescribeCall::SetManufacturerName:
+      return "SetManufacturerName";
+    case DescribeCall::AddPackageName:
+      return "AddPackageName";
+    case DescribeCall::SetPackageVersion:
+      return "SetPackageVersion";
+    case DescribeCall::NewComponentDescriptor:
+      return "NewComponentDescriptor";
+    case DescribeCall::AddComponent:
+      return "AddComponent";
+    case DescribeCall::AddName:
+      return "AddName";
+    case DescribeCall::AddCategory:
+      return "AddCategory";
+    case DescribeCall::AddProcPtr:
+      return "AddProcPtr";
+    case DescribeCall::AddAudioIn:
+      return "AddAudioIn";
+    case DescribeCall::AddAudioOut:
+      return "AddAudioOut";
+    case DescribeCall::AddAudioBufferLength:
+      return "AddAudioBufferLength";
+    case DescribeCall::AddSideChainIn:
+      return "AddSideChainIn";
+    case DescribeCall::AddAuxOutputStem:
+      return "AddAuxOutputStem";
+    case DescribeCall::AddMeters:
+      return "AddMeters";
+    case DescribeCall::AddMIDINode:
+      return "AddMIDINode";
+    case DescribeCall::AddEffectInstance:
+      return "AddEffectInstance";
+    case DescribeCall::NewPropertyMap:
+      return "NewPropertyMap";
+    case DescribeCall::AddProcessProc:
+      return "AddProcessProc";
+    case DescribeCall::AddProperty:
+      return "AddProperty";
   }
   return "?";
 }
@@ -115,7 +140,8 @@ AAX_Result RecordingComponentDescriptor::AddAudioOut(AAX_CFieldIndex field) {
 }
 
 AAX_Result RecordingComponentDescriptor::AddAudioBufferLength(AAX_CFieldIndex field) {
-  return AddField(DescribeCall::AddAudioBufferLength, Field(FieldKind::AudioBufferLength, field), std::to_string(field));
+  return AddField(DescribeCall::AddAudioBufferLength, Field(FieldKind::AudioBufferLength, field),
+                  std::to_string(field));
 }
 
 AAX_Result RecordingComponentDescriptor::AddSideChainIn(AAX_CFieldIndex field) {
@@ -288,7 +314,8 @@ RecordingEffectDescriptor* RecordingCollection::FindDescriptor(const AAX_IEffect
   return nullptr;
 }
 
-const RecordingComponentDescriptor* RecordingCollection::FindComponent(const AAX_IComponentDescriptor* component) const {
+const RecordingComponentDescriptor* RecordingCollection::FindComponent(
+    const AAX_IComponentDescriptor* component) const {
   for (const auto& own : componentStore)
     if (own.get() == component) return own.get();
   return nullptr;

@@ -85,7 +85,16 @@ class RecordingPropertyMap final : public AAX_IPropertyMap {
   std::vector<std::pair<AAX_EProperty, AAX_CPropertyValue>> properties;
 };
 
-enum class FieldKind { AudioIn, AudioOut, AudioBufferLength, SideChainIn, AuxOutputStem, Meters, MIDINode, EffectInstance };
+enum class FieldKind {
+  AudioIn,
+  AudioOut,
+  AudioBufferLength,
+  SideChainIn,
+  AuxOutputStem,
+  Meters,
+  MIDINode,
+  EffectInstance
+};
 
 struct RecordedField {
   FieldKind kind = FieldKind::AudioIn;

@@ -8,10 +8,14 @@ namespace {
 
 const char* PriorityName(AAX_ETracePriority priority) {
   switch (priority) {
-    case AAX_eTracePriority_Critical: return "critical";
-    case AAX_eTracePriority_High: return "high";
-    case AAX_eTracePriority_Normal: return "normal";
-    case AAX_eTracePriority_Low: return "low";
+    case AAX_eTracePriority_Critical:
+      return "critical";
+    case AAX_eTracePriority_High:
+      return "high";
+    case AAX_eTracePriority_Normal:
+      return "normal";
+    case AAX_eTracePriority_Low:
+      return "low";
   }
   return "?";
 }
@@ -24,7 +28,8 @@ class StderrServices final : public AAX_IHostServices {
     std::fputs(line.c_str(), stderr);
   }
   void Assertion(const char* condition, const char* file, int line) override {
-    std::string text = std::string("AAX assertion failed: ") + condition + " (" + file + ":" + std::to_string(line) + ")\n";
+    std::string text =
+        std::string("AAX assertion failed: ") + condition + " (" + file + ":" + std::to_string(line) + ")\n";
     std::fputs(text.c_str(), stderr);
   }
 };

@@ -99,10 +99,10 @@ class NSJSONSerialization {
   // strings, numbers, booleans, nulls, arrays and dictionaries (with string keys).
   static bool isValidJSONObject(const Value& object);
   // The JSON text (what NSData would hold) of `object`. With NSJSONWritingFragmentsAllowed a string,
-  // number, boolean or null may stand alone too, and nil is written as null. Foundation raises an exception for an object
-  // that isValidJSONObject refuses; the stand-in gives nothing and sets `error` instead. The
-  // stand-in writes the keys of a dictionary sorted, whatever the options, and "/" as "\/", as
-  // Foundation does; pretty-printed text is indented by two spaces, one member or element a line.
+  // number, boolean or null may stand alone too, and nil is written as null. Foundation raises an exception for an
+  // object that isValidJSONObject refuses; the stand-in gives nothing and sets `error` instead. The stand-in writes the
+  // keys of a dictionary sorted, whatever the options, and "/" as "\/", as Foundation does; pretty-printed text is
+  // indented by two spaces, one member or element a line.
   static std::optional<std::string> dataWithJSONObject(const Value& object, NSUInteger options,
                                                        std::optional<NSError>* error = nullptr);
 };

@@ -15,8 +15,8 @@ class FUnknown {
   static constexpr FUID iid = MakeIid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 
   virtual tresult queryInterface(const TUID iid, void** obj) = 0;  // slot 0
-  virtual uint32 addRef() = 0;                                      // slot 1
-  virtual uint32 release() = 0;                                     // slot 2
+  virtual uint32 addRef() = 0;                                     // slot 1
+  virtual uint32 release() = 0;                                    // slot 2
 };
 
 class IPluginBase : public FUnknown {
@@ -31,10 +31,10 @@ class IBStream : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
 
-  virtual tresult read(void* buffer, int32 numBytes, int32* numBytesRead) = 0;       // 3
-  virtual tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) = 0;   // 4
-  virtual tresult seek(int64 pos, int32 mode, int64* result) = 0;                    // 5
-  virtual tresult tell(int64* pos) = 0;                                              // 6
+  virtual tresult read(void* buffer, int32 numBytes, int32* numBytesRead) = 0;      // 3
+  virtual tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) = 0;  // 4
+  virtual tresult seek(int64 pos, int32 mode, int64* result) = 0;                   // 5
+  virtual tresult tell(int64* pos) = 0;                                             // 6
 };
 
 class ISizeableStream : public FUnknown {
@@ -67,18 +67,18 @@ class IPlugView : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
 
-  virtual tresult isPlatformTypeSupported(FIDString type) = 0;           // 3
-  virtual tresult attached(void* parent, FIDString type) = 0;            // 4
-  virtual tresult removed() = 0;                                         // 5
-  virtual tresult onWheel(float distance) = 0;                           // 6
+  virtual tresult isPlatformTypeSupported(FIDString type) = 0;                // 3
+  virtual tresult attached(void* parent, FIDString type) = 0;                 // 4
+  virtual tresult removed() = 0;                                              // 5
+  virtual tresult onWheel(float distance) = 0;                                // 6
   virtual tresult onKeyDown(char16 key, int16 keyCode, int16 modifiers) = 0;  // 7
   virtual tresult onKeyUp(char16 key, int16 keyCode, int16 modifiers) = 0;    // 8
-  virtual tresult getSize(ViewRect* size) = 0;                           // 9
-  virtual tresult onSize(ViewRect* newSize) = 0;                         // 10
-  virtual tresult onFocus(TBool state) = 0;                              // 11
-  virtual tresult setFrame(IPlugFrame* frame) = 0;                       // 12
-  virtual tresult canResize() = 0;                                       // 13
-  virtual tresult checkSizeConstraint(ViewRect* rect) = 0;               // 14
+  virtual tresult getSize(ViewRect* size) = 0;                                // 9
+  virtual tresult onSize(ViewRect* newSize) = 0;                              // 10
+  virtual tresult onFocus(TBool state) = 0;                                   // 11
+  virtual tresult setFrame(IPlugFrame* frame) = 0;                            // 12
+  virtual tresult canResize() = 0;                                            // 13
+  virtual tresult checkSizeConstraint(ViewRect* rect) = 0;                    // 14
 };
 
 class IPlugFrame : public FUnknown {

@@ -90,8 +90,8 @@ class IParamValueQueue : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
 
-  virtual ParamID getParameterId() = 0;                                            // 3
-  virtual int32 getPointCount() = 0;                                               // 4
+  virtual ParamID getParameterId() = 0;                                               // 3
+  virtual int32 getPointCount() = 0;                                                  // 4
   virtual tresult getPoint(int32 index, int32* sampleOffset, ParamValue* value) = 0;  // 5
   virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32* index) = 0;   // 6
 };
@@ -100,8 +100,8 @@ class IParameterChanges : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
 
-  virtual int32 getParameterCount() = 0;                                        // 3
-  virtual IParamValueQueue* getParameterData(int32 index) = 0;                  // 4
+  virtual int32 getParameterCount() = 0;                                            // 3
+  virtual IParamValueQueue* getParameterData(int32 index) = 0;                      // 4
   virtual IParamValueQueue* addParameterData(const ParamID* id, int32* index) = 0;  // 5
 };
 
@@ -112,7 +112,7 @@ class IEventList : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x3A2C4214, 0x346349FE, 0xB2C4F397, 0xB9695A44);
 
-  virtual int32 getEventCount() = 0;                   // 3
+  virtual int32 getEventCount() = 0;                    // 3
   virtual tresult getEvent(int32 index, Event* e) = 0;  // 4
   virtual tresult addEvent(Event* e) = 0;               // 5
 };
@@ -142,7 +142,7 @@ class IAudioProcessor : public FUnknown {
   static constexpr FUID iid = MakeIid(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 
   virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
-                                     int32 numOuts) = 0;                                        // 3
+                                     int32 numOuts) = 0;                                          // 3
   virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) = 0;  // 4
   virtual tresult canProcessSampleSize(int32 symbolicSampleSize) = 0;                             // 5
   virtual uint32 getLatencySamples() = 0;                                                         // 6

@@ -18,8 +18,7 @@ struct BusInfo {
   uint32 flags;
 };
 static_assert(sizeof(BusInfo) == 276 && alignof(BusInfo) == 4);
-static_assert(offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 &&
-              offsetof(BusInfo, flags) == 272);
+static_assert(offsetof(BusInfo, name) == 12 && offsetof(BusInfo, busType) == 268 && offsetof(BusInfo, flags) == 272);
 
 struct RoutingInfo {
   MediaType mediaType;
@@ -32,15 +31,15 @@ class IComponent : public IPluginBase {
  public:
   static constexpr FUID iid = MakeIid(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
 
-  virtual tresult getControllerClassId(TUID classId) = 0;                              // 5
-  virtual tresult setIoMode(IoMode mode) = 0;                                           // 6
-  virtual int32 getBusCount(MediaType type, BusDirection dir) = 0;                      // 7
+  virtual tresult getControllerClassId(TUID classId) = 0;                                       // 5
+  virtual tresult setIoMode(IoMode mode) = 0;                                                   // 6
+  virtual int32 getBusCount(MediaType type, BusDirection dir) = 0;                              // 7
   virtual tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* bus) = 0;  // 8
-  virtual tresult getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) = 0;        // 9
+  virtual tresult getRoutingInfo(RoutingInfo* inInfo, RoutingInfo* outInfo) = 0;                // 9
   virtual tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) = 0;  // 10
-  virtual tresult setActive(TBool state) = 0;                                           // 11
-  virtual tresult setState(IBStream* state) = 0;                                        // 12
-  virtual tresult getState(IBStream* state) = 0;                                        // 13
+  virtual tresult setActive(TBool state) = 0;                                                   // 11
+  virtual tresult setState(IBStream* state) = 0;                                                // 12
+  virtual tresult getState(IBStream* state) = 0;                                                // 13
 };
 
 }  // namespace Steinberg::Vst

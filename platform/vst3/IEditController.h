@@ -40,20 +40,20 @@ class IComponentHandler : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
 
-  virtual tresult beginEdit(ParamID id) = 0;                               // 3
+  virtual tresult beginEdit(ParamID id) = 0;                                // 3
   virtual tresult performEdit(ParamID id, ParamValue valueNormalized) = 0;  // 4
-  virtual tresult endEdit(ParamID id) = 0;                                 // 5
-  virtual tresult restartComponent(int32 flags) = 0;                       // 6
+  virtual tresult endEdit(ParamID id) = 0;                                  // 5
+  virtual tresult restartComponent(int32 flags) = 0;                        // 6
 };
 
 class IComponentHandler2 : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0xF040B4B3, 0xA36045EC, 0xABCDC045, 0xB4D5A2CC);
 
-  virtual tresult setDirty(TBool state) = 0;             // 3
+  virtual tresult setDirty(TBool state) = 0;              // 3
   virtual tresult requestOpenEditor(FIDString name) = 0;  // 4
-  virtual tresult startGroupEdit() = 0;                  // 5
-  virtual tresult finishGroupEdit() = 0;                 // 6
+  virtual tresult startGroupEdit() = 0;                   // 5
+  virtual tresult finishGroupEdit() = 0;                  // 6
 };
 
 class IEditController : public IPluginBase {
@@ -64,18 +64,18 @@ class IEditController : public IPluginBase {
   // The published names are setState/getState. They are renamed here so that one object can
   // be component and controller at once and still keep the two states apart: with the same
   // names a single override would fill the component's slots and these alike.
-  virtual tresult setControllerState(IBStream* state) = 0;  // 6
-  virtual tresult getControllerState(IBStream* state) = 0;  // 7
-  virtual int32 getParameterCount() = 0;                                                    // 8
-  virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo* info) = 0;             // 9
-  virtual tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) = 0;  // 10
+  virtual tresult setControllerState(IBStream* state) = 0;                                            // 6
+  virtual tresult getControllerState(IBStream* state) = 0;                                            // 7
+  virtual int32 getParameterCount() = 0;                                                              // 8
+  virtual tresult getParameterInfo(int32 paramIndex, ParameterInfo* info) = 0;                        // 9
+  virtual tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string) = 0;   // 10
   virtual tresult getParamValueByString(ParamID id, TChar* string, ParamValue* valueNormalized) = 0;  // 11
-  virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;  // 12
-  virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;       // 13
-  virtual ParamValue getParamNormalized(ParamID id) = 0;                                  // 14
-  virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;                   // 15
-  virtual tresult setComponentHandler(IComponentHandler* handler) = 0;                   // 16
-  virtual IPlugView* createView(FIDString name) = 0;                                     // 17
+  virtual ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) = 0;              // 12
+  virtual ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) = 0;                   // 13
+  virtual ParamValue getParamNormalized(ParamID id) = 0;                                              // 14
+  virtual tresult setParamNormalized(ParamID id, ParamValue value) = 0;                               // 15
+  virtual tresult setComponentHandler(IComponentHandler* handler) = 0;                                // 16
+  virtual IPlugView* createView(FIDString name) = 0;                                                  // 17
 };
 
 class IEditController2 : public FUnknown {

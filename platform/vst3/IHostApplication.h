@@ -10,7 +10,7 @@ class IHostApplication : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
 
-  virtual tresult getName(TChar* name) = 0;                          // 3 (String128 out)
+  virtual tresult getName(TChar* name) = 0;                            // 3 (String128 out)
   virtual tresult createInstance(TUID cid, TUID iid, void** obj) = 0;  // 4
 };
 
@@ -18,11 +18,11 @@ class IAttributeList : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
 
-  virtual tresult setInt(AttrID id, int64 value) = 0;                                // 3
-  virtual tresult getInt(AttrID id, int64* value) = 0;                               // 4
-  virtual tresult setFloat(AttrID id, double value) = 0;                             // 5
-  virtual tresult getFloat(AttrID id, double* value) = 0;                            // 6
-  virtual tresult setString(AttrID id, const TChar* string) = 0;                     // 7
+  virtual tresult setInt(AttrID id, int64 value) = 0;             // 3
+  virtual tresult getInt(AttrID id, int64* value) = 0;            // 4
+  virtual tresult setFloat(AttrID id, double value) = 0;          // 5
+  virtual tresult getFloat(AttrID id, double* value) = 0;         // 6
+  virtual tresult setString(AttrID id, const TChar* string) = 0;  // 7
   // sizeInBytes counts bytes, not characters.
   virtual tresult getString(AttrID id, TChar* string, uint32 sizeInBytes) = 0;       // 8
   virtual tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) = 0;    // 9
@@ -33,9 +33,9 @@ class IMessage : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
 
-  virtual FIDString getMessageID() = 0;           // 3
-  virtual void setMessageID(FIDString id) = 0;    // 4
-  virtual IAttributeList* getAttributes() = 0;    // 5 (borrowed)
+  virtual FIDString getMessageID() = 0;         // 3
+  virtual void setMessageID(FIDString id) = 0;  // 4
+  virtual IAttributeList* getAttributes() = 0;  // 5 (borrowed)
 };
 
 class IConnectionPoint : public FUnknown {

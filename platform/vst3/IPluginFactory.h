@@ -84,9 +84,9 @@ class IPluginFactory : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);
 
-  virtual tresult getFactoryInfo(PFactoryInfo* info) = 0;                  // 3
-  virtual int32 countClasses() = 0;                                        // 4
-  virtual tresult getClassInfo(int32 index, PClassInfo* info) = 0;         // 5
+  virtual tresult getFactoryInfo(PFactoryInfo* info) = 0;           // 3
+  virtual int32 countClasses() = 0;                                 // 4
+  virtual tresult getClassInfo(int32 index, PClassInfo* info) = 0;  // 5
   // cid and iid point at 16 raw bytes, not at strings.
   virtual tresult createInstance(FIDString cid, FIDString iid, void** obj) = 0;  // 6
 };
@@ -103,7 +103,7 @@ class IPluginFactory3 : public IPluginFactory2 {
   static constexpr FUID iid = MakeIid(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
 
   virtual tresult getClassInfoUnicode(int32 index, PClassInfoW* info) = 0;  // 8
-  virtual tresult setHostContext(FUnknown* context) = 0;                   // 9
+  virtual tresult setHostContext(FUnknown* context) = 0;                    // 9
 };
 
 }  // namespace Steinberg

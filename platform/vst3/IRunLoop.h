@@ -27,10 +27,10 @@ class IRunLoop : public FUnknown {
  public:
   static constexpr FUID iid = MakeIid(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
 
-  virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;  // 3
-  virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;                   // 4
+  virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;    // 3
+  virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;                     // 4
   virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;  // 5
-  virtual tresult unregisterTimer(ITimerHandler* handler) = 0;                          // 6
+  virtual tresult unregisterTimer(ITimerHandler* handler) = 0;                            // 6
 };
 
 }  // namespace Steinberg::Linux

@@ -103,8 +103,7 @@ class WebEngine {
 
   // Runs `script` in every document created after this call, at the given time; main-frame-only
   // scripts skip iframes. Scripts run in the order they were added.
-  void AddScriptOnDocumentCreated(std::string script,
-                                  InjectionTime time = InjectionTime::DocumentStart,
+  void AddScriptOnDocumentCreated(std::string script, InjectionTime time = InjectionTime::DocumentStart,
                                   bool mainFrameOnly = false);
 
   // Evaluates `script` in the current document. `done` may be empty (fire and forget).

@@ -169,7 +169,9 @@ class VORLAK_WEBKIT_API WKWebViewConfiguration {
   std::shared_ptr<WKPreferences> preferences() const { return prefs; }
   void setPreferences(std::shared_ptr<WKPreferences> preferences) { prefs = std::move(preferences); }
   std::shared_ptr<WKUserContentController> userContentController() const { return content; }
-  void setUserContentController(std::shared_ptr<WKUserContentController> controller) { content = std::move(controller); }
+  void setUserContentController(std::shared_ptr<WKUserContentController> controller) {
+    content = std::move(controller);
+  }
 
  private:
   std::shared_ptr<WKPreferences> prefs;

@@ -164,7 +164,8 @@ TEST_F(ProductChunkTest, DefaultStateIs687BytesFromByte56WithNothingAfterIt) {
   EXPECT_EQ(data, Written(*plugin));
   EXPECT_EQ(std::vector<unsigned char>(data.begin(), data.begin() + 4), (std::vector<unsigned char>{0xAB, 0x02, 0, 0}));
   const std::string text(data.begin() + 4, data.end());
-  EXPECT_EQ(text.rfind("{\"params\":[{\"name\":\"input\",\"value\":-24.0},{\"name\":\"output\",\"value\":-24.0},", 0), 0u);
+  EXPECT_EQ(text.rfind("{\"params\":[{\"name\":\"input\",\"value\":-24.0},{\"name\":\"output\",\"value\":-24.0},", 0),
+            0u);
   const std::string tail = "{\"name\":\"Dry/Wet\",\"value\":100.0}],\"version\":\"1.0.0\"}";
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
@@ -332,8 +333,7 @@ TEST_P(UnreadableRestoreTest, ChangesNoValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Data, UnreadableRestoreTest,
-    testing::Values(UnreadableCase{"NotAState", {'a', 'b', 'c'}, 3},
-                    UnreadableCase{"Empty", {}, 0},
+    testing::Values(UnreadableCase{"NotAState", {'a', 'b', 'c'}, 3}, UnreadableCase{"Empty", {}, 0},
                     UnreadableCase{"JsonCutShort", Cut(AttackSix(), 30), 30},
                     UnreadableCase{"SizeFieldCutsTheJson", AttackSix(), 20},
                     UnreadableCase{"RawBlockCutShort", std::vector<unsigned char>(100, 0), 100},

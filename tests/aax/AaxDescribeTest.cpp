@@ -62,10 +62,10 @@ TEST(DescribeAaxEffect, DescribesOneEffectWithTwoComponentsCallByCall) {
   };
   for (const auto& line : ComponentCalls(0, "0x00000001", "0x49454631", "0x49454131")) expected.push_back(line);
   for (const auto& line : ComponentCalls(1, "0x00010002", "0x49454632", "0x49454132")) expected.push_back(line);
-  for (const char* line : {"effect 0 AddProcPtr(proc, 0) = 0", "effect 0 AddProcPtr(proc, 1) = 0",
-                           "collection AddEffect(\"com.Vorlak.aax.VorlakK52\", effect 0) = 0",
-                           "collection SetManufacturerName(\"Vorlak\") = 0",
-                           "collection SetPackageVersion(0x00010000) = 0"})
+  for (const char* line :
+       {"effect 0 AddProcPtr(proc, 0) = 0", "effect 0 AddProcPtr(proc, 1) = 0",
+        "collection AddEffect(\"com.Vorlak.aax.VorlakK52\", effect 0) = 0",
+        "collection SetManufacturerName(\"Vorlak\") = 0", "collection SetPackageVersion(0x00010000) = 0"})
     expected.emplace_back(line);
   EXPECT_EQ(collection.CallLog(), expected);
   EXPECT_TRUE(services.Assertions().empty());
@@ -84,8 +84,8 @@ TEST(DescribeAaxEffect, RegistersTheFrameworksProceduresAndCallback) {
   for (const auto* component : effect.Components()) {
     ASSERT_EQ(component->ProcessProcs().size(), 1u);
     EXPECT_EQ(component->ProcessProcs()[0].proc, &iplug::AaxProcessProc);
-    for (AAX_EProperty absent : {AAX_eProperty_Id151, AAX_eProperty_Id304, AAX_eProperty_Id90, AAX_eProperty_Id91,
-                                 AAX_eProperty_Id116})
+    for (AAX_EProperty absent :
+         {AAX_eProperty_Id151, AAX_eProperty_Id304, AAX_eProperty_Id90, AAX_eProperty_Id91, AAX_eProperty_Id116})
       EXPECT_FALSE(component->Properties()->Get(absent)) << absent;
   }
   EXPECT_EQ(collection.PackageNames(), std::vector<std::string>{"VorlakK52"});
@@ -235,10 +235,18 @@ TEST_P(FillTest, FinalValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, FillTest,
-    testing::Values(FillCase{"MonoFirst", {{1}, {1}}, AAX_FourCC("IEF1"), AAX_FourCC("IEA1"), AAX_eStemFormat_Mono,
+    testing::Values(FillCase{"MonoFirst",
+                             {{1}, {1}},
+                             AAX_FourCC("IEF1"),
+                             AAX_FourCC("IEA1"),
+                             AAX_eStemFormat_Mono,
                              AAX_eStemFormat_Mono},
-                    FillCase{"StereoSecond", {{2}, {2}}, AAX_FourCC("IEF2"), AAX_FourCC("IEA2"),
-                             AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo},
+                    FillCase{"StereoSecond",
+                             {{2}, {2}},
+                             AAX_FourCC("IEF2"),
+                             AAX_FourCC("IEA2"),
+                             AAX_eStemFormat_Stereo,
+                             AAX_eStemFormat_Stereo},
                     FillCase{"NoChannels", {{0}, {0}}, 1, 2, AAX_eStemFormat_None, AAX_eStemFormat_None},
                     FillCase{"NoBuses", {{}, {}}, 1, 2, AAX_eStemFormat_None, AAX_eStemFormat_None}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -275,18 +283,18 @@ TEST_P(StemFormatTest, CodeForChannelCount) {
   EXPECT_EQ(static_cast<std::uint32_t>(iplug::StemFormatForChannels(GetParam().channels)), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StemFormatTest,
-    testing::Values(StemCase{-1, 0xFF9C0000}, StemCase{0, 0xFF9C0000}, StemCase{1, 0x00000001},
-                    StemCase{2, 0x00010002}, StemCase{3, 0x00020003}, StemCase{4, 0x000E0004}, StemCase{5, 0x00050005},
-                    StemCase{6, 0x00060006}, StemCase{7, 0x000B0007}, StemCase{8, 0x000C0008},
-                    StemCase{9, 0x00120009}, StemCase{10, 0x000D000A}, StemCase{11, 0xFF9C0000},
-                    StemCase{12, 0xFF9C0000}, StemCase{13, 0xFF9C0000}, StemCase{14, 0xFF9C0000},
-                    StemCase{15, 0xFF9C0000}, StemCase{16, 0x00130010}, StemCase{17, 0xFF9C0000},
-                    StemCase{64, 0xFF9C0000}),
-    [](const auto& info) {
-      return info.param.channels < 0 ? std::string("Negative") : "Channels" + std::to_string(info.param.channels);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, StemFormatTest,
+                         testing::Values(StemCase{-1, 0xFF9C0000}, StemCase{0, 0xFF9C0000}, StemCase{1, 0x00000001},
+                                         StemCase{2, 0x00010002}, StemCase{3, 0x00020003}, StemCase{4, 0x000E0004},
+                                         StemCase{5, 0x00050005}, StemCase{6, 0x00060006}, StemCase{7, 0x000B0007},
+                                         StemCase{8, 0x000C0008}, StemCase{9, 0x00120009}, StemCase{10, 0x000D000A},
+                                         StemCase{11, 0xFF9C0000}, StemCase{12, 0xFF9C0000}, StemCase{13, 0xFF9C0000},
+                                         StemCase{14, 0xFF9C0000}, StemCase{15, 0xFF9C0000}, StemCase{16, 0x00130010},
+                                         StemCase{17, 0xFF9C0000}, StemCase{64, 0xFF9C0000}),
+                         [](const auto& info) {
+                           return info.param.channels < 0 ? std::string("Negative")
+                                                          : "Channels" + std::to_string(info.param.channels);
+                         });
 
 // The framework's describer on a record that asks for everything this plug-in leaves out.
 
@@ -324,10 +332,10 @@ TEST(DescribeAaxComponent, EveryOptionalFieldAndProperty) {
   std::vector<std::pair<FieldKind, AAX_CFieldIndex>> fields;
   for (const auto& f : component->Fields()) fields.emplace_back(f.kind, f.index);
   const std::vector<std::pair<FieldKind, AAX_CFieldIndex>> expectedFields = {
-      {FieldKind::AudioIn, 0},          {FieldKind::AudioOut, 1},        {FieldKind::AudioBufferLength, 2},
-      {FieldKind::SideChainIn, 5},      {FieldKind::AuxOutputStem, 25},  {FieldKind::AuxOutputStem, 26},
-      {FieldKind::Meters, 6},           {FieldKind::MIDINode, 8},        {FieldKind::MIDINode, 10},
-      {FieldKind::MIDINode, 9},         {FieldKind::MIDINode, 7},        {FieldKind::MIDINode, 3},
+      {FieldKind::AudioIn, 0},       {FieldKind::AudioOut, 1},       {FieldKind::AudioBufferLength, 2},
+      {FieldKind::SideChainIn, 5},   {FieldKind::AuxOutputStem, 25}, {FieldKind::AuxOutputStem, 26},
+      {FieldKind::Meters, 6},        {FieldKind::MIDINode, 8},       {FieldKind::MIDINode, 10},
+      {FieldKind::MIDINode, 9},      {FieldKind::MIDINode, 7},       {FieldKind::MIDINode, 3},
       {FieldKind::EffectInstance, 4}};
   EXPECT_EQ(fields, expectedFields);
   EXPECT_EQ(component->Fields()[5].name, "Output 3");

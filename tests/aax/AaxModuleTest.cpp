@@ -172,11 +172,11 @@ TEST_P(AaxModuleThrowTest, AnExceptionBecomesUnknownExceptionAndATrace) {
   EXPECT_TRUE(throwing.Effects().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exceptions, AaxModuleThrowTest,
-    testing::Values(ThrowCase{"Standard", true, "AAXRegisterPlugin exception caught: package list full"},
-                    ThrowCase{"Other", false, "AAXRegisterPlugin exception caught: unknown"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Exceptions, AaxModuleThrowTest,
+                         testing::Values(ThrowCase{"Standard", true,
+                                                   "AAXRegisterPlugin exception caught: package list full"},
+                                         ThrowCase{"Other", false, "AAXRegisterPlugin exception caught: unknown"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(AaxModuleServices, AfterShutdownTheModuleNoLongerReportsToTheHost) {
   RecordingHostServices services;
@@ -268,7 +268,8 @@ TEST_F(AaxModuleTest, TheModulesOwnChangesReachTheHostOnTheUiThread) {
   hostThread.join();
   auto& controller = ControllerOf(0);
   EXPECT_TRUE(controller.ParameterSets().empty());
-  ASSERT_TRUE(vorlak::loop::PumpUntil([&] { return !controller.ParameterSets().empty(); }, std::chrono::milliseconds(2000)));
+  ASSERT_TRUE(
+      vorlak::loop::PumpUntil([&] { return !controller.ParameterSets().empty(); }, std::chrono::milliseconds(2000)));
   EXPECT_EQ(controller.ParameterSets().front().first, "2");
   EXPECT_EQ(controller.ParameterSetThreads().front(), std::this_thread::get_id());
   EXPECT_EQ(instance.Parameter("2"), controller.ParameterSets().front().second);

@@ -36,7 +36,8 @@ struct Audio {
   Audio(int channels, int frames) : in(static_cast<size_t>(channels)), out(static_cast<size_t>(channels)) {
     for (int c = 0; c < channels; ++c) {
       auto& x = in[static_cast<size_t>(c)];
-      for (int k = 0; k < frames; ++k) x.push_back(static_cast<float>(c + 1) * 0.001f * static_cast<float>(k % 200 - 100));
+      for (int k = 0; k < frames; ++k)
+        x.push_back(static_cast<float>(c + 1) * 0.001f * static_cast<float>(k % 200 - 100));
       out[static_cast<size_t>(c)].assign(static_cast<size_t>(frames), kUntouched);
       inPointers.push_back(x.data());
       outPointers.push_back(out[static_cast<size_t>(c)].data());

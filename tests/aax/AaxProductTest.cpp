@@ -107,32 +107,33 @@ TEST_P(ProductParameterTest, AsTheHostSeesIt) {
 constexpr auto kNumber = AAX_eParameterType_Continuous;
 constexpr auto kSteps = AAX_eParameterType_Discrete;
 
-INSTANTIATE_TEST_SUITE_P(
-    Parameters, ProductParameterTest,
-    testing::Values(ProductParameterCase{"MasterBypassID", "Master Bypass", kSteps, 2, 0.0, "bypass"},
-                    ProductParameterCase{"1", "input", kNumber, 128, 0.6, "-24.0 dB"},
-                    ProductParameterCase{"2", "output", kNumber, 128, 0.6, "-24.0 dB"},
-                    ProductParameterCase{"3", "ratio", kSteps, 5, 0.0, "4"},
-                    ProductParameterCase{"4", "attack", kNumber, 128, 2.0 / 6.0, "3.0"},
-                    ProductParameterCase{"5", "release", kNumber, 128, 4.0 / 6.0, "5.0"},
-                    ProductParameterCase{"6", "comp. off", kSteps, 2, 0.0, "off"},
-                    ProductParameterCase{"7", "analog", kSteps, 2, 1.0, "on"},
-                    ProductParameterCase{"8", "hiss", kSteps, 2, 1.0, "on"},
-                    ProductParameterCase{"9", "target GR", kNumber, 128, 0.75, "-5.0 dB"},
-                    ProductParameterCase{"10", "auto GR", kSteps, 2, 0.0, "off"},
-                    ProductParameterCase{"11", "auto Att/Rel", kSteps, 2, 0.0, "off"},
-                    ProductParameterCase{"12", "input trim", kNumber, 128, 30.0 / 45.0, "0.0 dB"},
-                    ProductParameterCase{"13", "output trim", kNumber, 128, 30.0 / 45.0, "0.0 dB"},
-                    ProductParameterCase{"14", "link I/O", kSteps, 2, 0.0, "off"},
-                    ProductParameterCase{"15", "makeup gain", kSteps, 2, 0.0, "off"},
-                    ProductParameterCase{"16", "auto gain", kSteps, 2, 0.0, "off"},
-                    ProductParameterCase{"17", "auto gain target", kSteps, 4, 0.0, "0VU"},
-                    ProductParameterCase{"18", "Bypass", kSteps, 2, 0.0, "off"},
-                    ProductParameterCase{"19", "oversampling", kSteps, 4, 0.0, "Auto"},
-                    ProductParameterCase{"20", "Dry/Wet", kNumber, 128, 1.0, "100 %"}),
-    [](const auto& info) {
-      return info.param.id[0] == 'M' ? std::string("MasterBypass") : std::string("Id") + info.param.id;
-    });
+INSTANTIATE_TEST_SUITE_P(Parameters, ProductParameterTest,
+                         testing::Values(ProductParameterCase{"MasterBypassID", "Master Bypass", kSteps, 2, 0.0,
+                                                              "bypass"},
+                                         ProductParameterCase{"1", "input", kNumber, 128, 0.6, "-24.0 dB"},
+                                         ProductParameterCase{"2", "output", kNumber, 128, 0.6, "-24.0 dB"},
+                                         ProductParameterCase{"3", "ratio", kSteps, 5, 0.0, "4"},
+                                         ProductParameterCase{"4", "attack", kNumber, 128, 2.0 / 6.0, "3.0"},
+                                         ProductParameterCase{"5", "release", kNumber, 128, 4.0 / 6.0, "5.0"},
+                                         ProductParameterCase{"6", "comp. off", kSteps, 2, 0.0, "off"},
+                                         ProductParameterCase{"7", "analog", kSteps, 2, 1.0, "on"},
+                                         ProductParameterCase{"8", "hiss", kSteps, 2, 1.0, "on"},
+                                         ProductParameterCase{"9", "target GR", kNumber, 128, 0.75, "-5.0 dB"},
+                                         ProductParameterCase{"10", "auto GR", kSteps, 2, 0.0, "off"},
+                                         ProductParameterCase{"11", "auto Att/Rel", kSteps, 2, 0.0, "off"},
+                                         ProductParameterCase{"12", "input trim", kNumber, 128, 30.0 / 45.0, "0.0 dB"},
+                                         ProductParameterCase{"13", "output trim", kNumber, 128, 30.0 / 45.0, "0.0 dB"},
+                                         ProductParameterCase{"14", "link I/O", kSteps, 2, 0.0, "off"},
+                                         ProductParameterCase{"15", "makeup gain", kSteps, 2, 0.0, "off"},
+                                         ProductParameterCase{"16", "auto gain", kSteps, 2, 0.0, "off"},
+                                         ProductParameterCase{"17", "auto gain target", kSteps, 4, 0.0, "0VU"},
+                                         ProductParameterCase{"18", "Bypass", kSteps, 2, 0.0, "off"},
+                                         ProductParameterCase{"19", "oversampling", kSteps, 4, 0.0, "Auto"},
+                                         ProductParameterCase{"20", "Dry/Wet", kNumber, 128, 1.0, "100 %"}),
+                         [](const auto& info) {
+                           return info.param.id[0] == 'M' ? std::string("MasterBypass")
+                                                          : std::string("Id") + info.param.id;
+                         });
 
 TEST_F(ProductTest, TwentyOneParametersInOrder) {
   std::int32_t count = 0;

@@ -86,11 +86,17 @@ TEST_P(HostParameterShapeTest, TypeStepsDefaultAndTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, HostParameterShapeTest,
-    testing::Values(ShapeCase{"MasterBypass", "MasterBypassID", AAX_eParameterType_Discrete, 2, 0.0, {{0.0, "bypass"}, {1.0, "on"}}},
-                    ShapeCase{"Number", "1", AAX_eParameterType_Continuous, 128, 0.5,
-                              {{0.5, "0.0 dB"}, {0.0, "-10.0 dB"}, {1.0, "10.0 dB"}, {0.76, "5.2 dB"}}},
-                    ShapeCase{"Toggle", "2", AAX_eParameterType_Discrete, 2, 0.0, {{0.0, "off"}, {1.0, "on"}, {0.7, "on"}}},
-                    ShapeCase{"List", "3", AAX_eParameterType_Discrete, 3, 0.5, {{0.0, "a"}, {0.5, "b"}, {1.0, "c"}}}),
+    testing::Values(
+        ShapeCase{
+            "MasterBypass", "MasterBypassID", AAX_eParameterType_Discrete, 2, 0.0, {{0.0, "bypass"}, {1.0, "on"}}},
+        ShapeCase{"Number",
+                  "1",
+                  AAX_eParameterType_Continuous,
+                  128,
+                  0.5,
+                  {{0.5, "0.0 dB"}, {0.0, "-10.0 dB"}, {1.0, "10.0 dB"}, {0.76, "5.2 dB"}}},
+        ShapeCase{"Toggle", "2", AAX_eParameterType_Discrete, 2, 0.0, {{0.0, "off"}, {1.0, "on"}, {0.7, "on"}}},
+        ShapeCase{"List", "3", AAX_eParameterType_Discrete, 3, 0.5, {{0.0, "a"}, {0.5, "b"}, {1.0, "c"}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 struct IdentifierCase {
@@ -171,8 +177,8 @@ struct HostChangeCase {
   const char* id;
   double value;
   AAX_Result result;
-  int index;         // the parameter that should change, or -1
-  double plain;      // its plain value afterwards
+  int index;     // the parameter that should change, or -1
+  double plain;  // its plain value afterwards
   bool hookRuns;
 };
 
@@ -181,7 +187,8 @@ class HostChangeTest : public WrapperTest, public testing::WithParamInterface<Ho
 TEST_P(HostChangeTest, RoutedToTheParameterWithSourceHost) {
   const HostChangeCase& c = GetParam();
   plugin.ClearHooks();
-  const std::vector<double> before = {plugin.GetParam(0)->Value(), plugin.GetParam(1)->Value(), plugin.GetParam(2)->Value()};
+  const std::vector<double> before = {plugin.GetParam(0)->Value(), plugin.GetParam(1)->Value(),
+                                      plugin.GetParam(2)->Value()};
   EXPECT_EQ(plugin.UpdateParameterNormalizedValue(c.id, c.value), c.result);
   for (int i = 0; i < 3; ++i) {
     const double expected = i == c.index ? c.plain : before[static_cast<size_t>(i)];
@@ -306,8 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TrackNameCase{"WithoutNul", Bytes("Bass"), false, "Bass"},
                     TrackNameCase{"EndsAtTheFirstNul", Bytes(std::string("Kick\0junk", 9)), false, "Kick"},
                     TrackNameCase{"Utf8", Bytes("Gesang \xC3\xA4"), false, "Gesang \xC3\xA4"},
-                    TrackNameCase{"Empty", {}, false, ""},
-                    TrackNameCase{"NullData", Bytes("ignored"), true, ""}),
+                    TrackNameCase{"Empty", {}, false, ""}, TrackNameCase{"NullData", Bytes("ignored"), true, ""}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(WrapperTest, OtherNotificationsLeaveTheTrackName) {

@@ -58,7 +58,8 @@ TEST(RealTime, SteadyStateProcessingAllocatesNothing) {
     // About a second of drums, whole blocks of it, played round and round.
     const int loopBlocks = static_cast<int>(c.rate) / c.block;
     const std::vector<std::vector<double>> loop = DrumSound(c.channels, loopBlocks * c.block, c.rate, 0.7);
-    std::vector<std::vector<double>> in(static_cast<size_t>(c.channels), std::vector<double>(static_cast<size_t>(c.block))),
+    std::vector<std::vector<double>> in(static_cast<size_t>(c.channels),
+                                        std::vector<double>(static_cast<size_t>(c.block))),
         out = in;
     int next = 0;
     auto nextBlock = [&] {

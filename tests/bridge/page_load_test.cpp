@@ -77,7 +77,9 @@ TEST(ParameterDescriptions, EveryOneIsJsonOfItsParameter) {
 
 TEST(ParameterDescriptions, TheLabelRule) {
   PluginPtr plugin = MakePlugin();
-  const auto label = [&](int index) { return nlohmann::json::parse(Description(*plugin, index))["label"].get<std::string>(); };
+  const auto label = [&](int index) {
+    return nlohmann::json::parse(Description(*plugin, index))["label"].get<std::string>();
+  };
   struct Case {
     const char* what;
     int index;
@@ -153,7 +155,7 @@ TEST(ValueResend, AllValuesInIndexOrderAndNothingElse) {
   auto log = AttachRecordingEditor(*plugin);
   plugin->GetParam(Ratio)->Set(3.0);
   plugin->GetParam(DryWet)->Set(140.0);  // held outside the range: sent clamped
-  plugin->GetParam(Hiss)->Set(0.7);       // sent snapped
+  plugin->GetParam(Hiss)->Set(0.7);      // sent snapped
   plugin->SendAllParameterValuesToPage();
   ASSERT_EQ(log->scripts.size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(ParseCall(log->scripts[static_cast<size_t>(i)]).args[0], std::to_string(i));

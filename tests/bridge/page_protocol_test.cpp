@@ -39,7 +39,9 @@ class RouteRecorder final : public iplug::WebViewEditorDelegate {
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (int i = 0; i < dataSize; ++i) Add("%02x", bytes[i]);
   }
-  void MidiFromPage(uint8_t status, uint8_t data1, uint8_t data2) override { Add("midi %d %d %d", status, data1, data2); }
+  void MidiFromPage(uint8_t status, uint8_t data1, uint8_t data2) override {
+    Add("midi %d %d %d", status, data1, data2);
+  }
 
   std::string routes;
 
@@ -241,7 +243,8 @@ TEST_P(PageMessages, RebuiltTheWayWebKitHandsThemOver) {
   const MessageCase& c = GetParam();
   const foundation::Value body = foundation::Value::FromJSONText(c.json);
   if (!foundation::NSJSONSerialization::isValidJSONObject(body)) GTEST_SKIP() << "dropped before the parser";
-  const auto rebuilt = foundation::NSJSONSerialization::dataWithJSONObject(body, foundation::NSJSONWritingPrettyPrinted);
+  const auto rebuilt =
+      foundation::NSJSONSerialization::dataWithJSONObject(body, foundation::NSJSONWritingPrettyPrinted);
   ASSERT_TRUE(rebuilt);
   RouteRecorder plugin;
   plugin.ReceivePageMessage(rebuilt->c_str());
@@ -315,7 +318,8 @@ const MessageCase kMessages[] = {
 
 std::string CaseName(const ::testing::TestParamInfo<MessageCase>& info) {
   std::string name;
-  for (const char* c = info.param.what; *c; ++c) name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
+  for (const char* c = info.param.what; *c; ++c)
+    name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
   return name;
 }
 

@@ -13,7 +13,9 @@ namespace vorlak::test {
 using Buffers = std::vector<std::vector<double>>;
 
 inline Buffers Stereo(const std::vector<double>& x) { return {x, x}; }
-inline Buffers Silence(int channels, int frames) { return Buffers(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), 0.0)); }
+inline Buffers Silence(int channels, int frames) {
+  return Buffers(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), 0.0));
+}
 
 // Runs `signal` through the driver in blocks of `block` frames, returning the output.
 inline Buffers RunBlocks(PluginDriver& d, const Buffers& signal, int block, bool playing = true) {

@@ -141,7 +141,7 @@ TEST(AudioChain, AnyBlockSizeAndRateGivesFiniteNormalOutput) {
     int block;
     int channels;
   };
-  const Case cases[] = {{8000, 1, 2},     {44100, 7, 1},    {48000, 512, 2},  {96000, 1000, 2},
+  const Case cases[] = {{8000, 1, 2},      {44100, 7, 1},     {48000, 512, 2},  {96000, 1000, 2},
                         {192000, 8192, 2}, {384000, 4096, 1}, {48000, 8192, 1}, {22050, 3, 2}};
   for (const Case& c : cases) {
     PluginDriver d(c.rate, c.block);

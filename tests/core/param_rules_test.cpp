@@ -17,7 +17,8 @@ TEST(ParameterRules, MakeupGainAndLinkedTrims) {
     double input;
     double output;
   };
-  for (const Case& c : {Case{"input -24", -24.0, -12.95}, Case{"input 0", 0.0, -24.55}, Case{"input -60 clamps", -60.0, 0.0}}) {
+  for (const Case& c :
+       {Case{"input -24", -24.0, -12.95}, Case{"input 0", 0.0, -24.55}, Case{"input -60 clamps", -60.0, 0.0}}) {
     PluginDriver d;
     d.Set(Input, c.input);
     d.Set(MakeupGain, 1.0);

@@ -22,7 +22,8 @@ std::vector<double> Signal(int n, double peak, unsigned seed) {
   std::vector<double> x(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
     seed = seed * 1664525u + 1013904223u;
-    x[static_cast<size_t>(k)] = peak * (std::sin(k * 0.013) * 0.7 + (static_cast<double>(seed >> 9) / 4194304.0 - 1.0) * 0.3);
+    x[static_cast<size_t>(k)] =
+        peak * (std::sin(k * 0.013) * 0.7 + (static_cast<double>(seed >> 9) / 4194304.0 - 1.0) * 0.3);
   }
   return x;
 }
@@ -106,7 +107,8 @@ TEST(AnalogStage, PairedRunMatchesSingleRunsBitForBit) {
     bool hissOn;
     double level;
   };
-  for (const Case& c : {Case{false, true, 1.0}, Case{false, false, 3.0}, Case{true, true, 0.5}, Case{true, false, 1.0}}) {
+  for (const Case& c :
+       {Case{false, true, 1.0}, Case{false, false, 3.0}, Case{true, true, 0.5}, Case{true, false, 1.0}}) {
     AnalogStage pa = Stage(-0.03), pb = Stage(0.07), sa = pa, sb = pb;
     for (AnalogStage* s : {&pa, &pb, &sa, &sb}) {
       s->SetAnalogEnabled(!c.analogDisabled);

@@ -22,8 +22,8 @@ std::string ExpectedInfo(int dark, const std::string& trackname, const std::stri
   return std::string(R"({"buildDate":")") + (AaxFormat() ? "Jul 15 2024" : "Sep 19 2024") +
          R"(","copyright":"Copyright (c) 2024 Vorlak. All rights reserved.","dark":)" + std::to_string(dark) +
          R"(,"factoryPresets":)" + factoryPresets +
-         R"(,"height":600,"manufacturer":"Vorlak","name":"VorlakK52","trackname":")" + trackname +
-         R"(","version":")" + (AaxFormat() ? "1.0.0" : "1.1.0") + R"(","width":800})";
+         R"(,"height":600,"manufacturer":"Vorlak","name":"VorlakK52","trackname":")" + trackname + R"(","version":")" +
+         (AaxFormat() ? "1.0.0" : "1.1.0") + R"(","width":800})";
 }
 
 class EditorOpen : public SettingsHome {
@@ -126,7 +126,8 @@ TEST_F(EditorOpen, NamesOnDiskThatAreNotUtf8) {
 
 TEST(EditorTexts, ListsAndInformationAreCompactJson) {
   EXPECT_EQ(vorlak::UserPresetListJson({}), "[]");
-  EXPECT_EQ(vorlak::UserPresetListJson({"a", "", "Caf\xC3\xA9", "q\"b\\s\n"}), "[\"a\",\"\",\"Caf\xC3\xA9\",\"q\\\"b\\\\s\\n\"]");
+  EXPECT_EQ(vorlak::UserPresetListJson({"a", "", "Caf\xC3\xA9", "q\"b\\s\n"}),
+            "[\"a\",\"\",\"Caf\xC3\xA9\",\"q\\\"b\\\\s\\n\"]");
   EXPECT_EQ(vorlak::UserPresetListJson({"\xFF\xFE", "ok\xC3"}), "[\"\xEF\xBF\xBD\xEF\xBF\xBD\",\"ok\xEF\xBF\xBD\"]");
   const vorlak::EditorSettings::ProductInfo product{"N", "M", "1.2.3", "Jan 1 2000", "C", 10, 20};
   EXPECT_EQ(vorlak::PluginInfoJson(product, -3, "T", {"x"}),

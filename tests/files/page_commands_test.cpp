@@ -309,7 +309,8 @@ TEST_F(PageCommands, ResizeRequests) {
       EXPECT_TRUE(log->bounds.empty()) << c.payload;
     } else {
       ASSERT_EQ(log->bounds.size(), 1u) << c.payload;
-      EXPECT_EQ(log->bounds[0], (bridgetest::Bounds{0, 0, static_cast<float>(c.width), static_cast<float>(c.height), 1}))
+      EXPECT_EQ(log->bounds[0],
+                (bridgetest::Bounds{0, 0, static_cast<float>(c.width), static_cast<float>(c.height), 1}))
           << c.payload;
       EXPECT_EQ(plugin->EditorWidth(), c.width);
       EXPECT_EQ(plugin->EditorHeight(), c.height);

@@ -260,11 +260,11 @@ TEST_F(PresetFile, DamagedChunksAreRefusedWhole) {
 
 TEST_F(PresetFile, ParameterFormSetsNormalisedValues) {
   std::vector<float> values(20, 0.0f);
-  values[Input] = 0.5f;       // -30 dB
-  values[Ratio] = 0.75f;      // 3
-  values[Attack] = 1.0f;      // 7
-  values[Hiss] = 0.2f;        // snaps to off
-  values[DryWet] = 0.25f;     // 25 %
+  values[Input] = 0.5f;    // -30 dB
+  values[Ratio] = 0.75f;   // 3
+  values[Attack] = 1.0f;   // 7
+  values[Hiss] = 0.2f;     // snaps to off
+  values[DryWet] = 0.25f;  // 25 %
   ASSERT_TRUE(Load(ParameterFile(values, "Params")));
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0);
   EXPECT_EQ(plugin->GetParam(Ratio)->Value(), 3.0);

@@ -19,8 +19,10 @@ class PresetScan : public SettingsHome {
     std::vector<std::string> ordered;
     for (const auto& entry : fs::directory_iterator(Folder())) {
       std::string name = entry.path().filename().string();
-      if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".fxp") == 0) name.resize(name.size() - 4);
-      else continue;
+      if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".fxp") == 0)
+        name.resize(name.size() - 4);
+      else
+        continue;
       if (std::find(kept.begin(), kept.end(), name) != kept.end()) ordered.push_back(name);
     }
     return ordered;
@@ -29,8 +31,8 @@ class PresetScan : public SettingsHome {
 
 TEST_F(PresetScan, OnlyLowerCaseFxpEndingsInListingOrder) {
   PluginPtr plugin = MakePlugin();
-  for (const char* name : {"Kick.fxp", "a.b.fxp", "Kick.FXP", "Kick.Fxp", "Kick.fxp.bak", "fxp", ".fxp", "notes.txt",
-                           "preferences.json"})
+  for (const char* name :
+       {"Kick.fxp", "a.b.fxp", "Kick.FXP", "Kick.Fxp", "Kick.fxp.bak", "fxp", ".fxp", "notes.txt", "preferences.json"})
     Touch(name);
   fs::create_directory(Folder() / "Old.fxp");
   fs::create_directory(Folder() / "Sub");

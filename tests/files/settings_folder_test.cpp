@@ -108,7 +108,8 @@ TEST_F(SettingsFolder, NonAsciiHomeFolder) {
   fs::create_directories(other / "AppData" / "Local");
   foundation::SetHomeDirectory(other.c_str());
   win32::SetLocalAppDataFolder((other / "AppData" / "Local").c_str());
-  const fs::path folder = (WindowsProfile() ? other / "AppData" / "Local" : other / "Library" / "Application Support") / "VorlakK52";
+  const fs::path folder =
+      (WindowsProfile() ? other / "AppData" / "Local" : other / "Library" / "Application Support") / "VorlakK52";
 
   {
     PluginPtr plugin = MakePlugin();
@@ -131,30 +132,18 @@ TEST(ProfileFiles, PlatformFileNameRules) {
     bool mac;
   };
   const Case cases[] = {
-      {"Kick.fxp", true, true},
-      {".fxp", true, true},
-      {"...fxp", true, true},
-      {"Caf\xC3\xA9.fxp", true, true},
-      {"a:b.fxp", false, true},
-      {"a?b.fxp", false, true},
-      {"a*b.fxp", false, true},
-      {"a|b.fxp", false, true},
-      {"a\"b.fxp", false, true},
-      {"<a>.fxp", false, true},
-      {"tab\t.fxp", false, true},
-      {"CON.fxp", false, true},
-      {"con.fxp", false, true},
-      {"NUL .fxp", false, true},
-      {"COM1.fxp", false, true},
-      {"lpt9.fxp", false, true},
-      {"CONOUT$.fxp", false, true},
-      {"COM10.fxp", true, true},
-      {"CONSOLE.fxp", true, true},
-      {"ends in a dot.", false, true},
-      {"a/b.fxp", false, false},
-      {"a\\b.fxp", false, true},
-      {"", false, false},
-      {"..", false, false},
+      {"Kick.fxp", true, true},     {".fxp", true, true},
+      {"...fxp", true, true},       {"Caf\xC3\xA9.fxp", true, true},
+      {"a:b.fxp", false, true},     {"a?b.fxp", false, true},
+      {"a*b.fxp", false, true},     {"a|b.fxp", false, true},
+      {"a\"b.fxp", false, true},    {"<a>.fxp", false, true},
+      {"tab\t.fxp", false, true},   {"CON.fxp", false, true},
+      {"con.fxp", false, true},     {"NUL .fxp", false, true},
+      {"COM1.fxp", false, true},    {"lpt9.fxp", false, true},
+      {"CONOUT$.fxp", false, true}, {"COM10.fxp", true, true},
+      {"CONSOLE.fxp", true, true},  {"ends in a dot.", false, true},
+      {"a/b.fxp", false, false},    {"a\\b.fxp", false, true},
+      {"", false, false},           {"..", false, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(iplug::PlatformAcceptsFileName(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;

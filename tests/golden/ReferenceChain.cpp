@@ -167,9 +167,15 @@ void ReferencePlugin::Prepare() {
   }
 
   switch (static_cast<int>(params[kOversampling].value)) {
-    case 1: oversamplingExponent = 1; break;
-    case 2: oversamplingExponent = 2; break;
-    case 3: oversamplingExponent = 3; break;
+    case 1:
+      oversamplingExponent = 1;
+      break;
+    case 2:
+      oversamplingExponent = 2;
+      break;
+    case 3:
+      oversamplingExponent = 3;
+      break;
     default: {
       const int t = rate >= 1 ? 192000 / rate : 0;
       oversamplingExponent = t >= 5 ? 3 : t >= 3 ? 2 : t == 2 ? 1 : 0;

@@ -347,7 +347,8 @@ void VuMeter::Process(const std::vector<std::vector<double>>& channels, int nCha
   double peak = 0.0;
   for (int i = 0; i < nFrames; ++i) {
     double loudest = 0.0;
-    for (int c = 0; c < nChannels; ++c) loudest = std::max(loudest, std::fabs(channels[static_cast<size_t>(c)][static_cast<size_t>(i)]));
+    for (int c = 0; c < nChannels; ++c)
+      loudest = std::max(loudest, std::fabs(channels[static_cast<size_t>(c)][static_cast<size_t>(i)]));
     follower1.Step(std::fabs(loudest * 1.566751070108135));
     follower2.Step(std::fabs(follower1.state));
     peak = std::max(peak, follower2.state);

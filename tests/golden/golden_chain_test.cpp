@@ -215,12 +215,8 @@ const std::vector<GoldenCase>& Cases() {
        .settings = {{kMakeupGain, 1}, {kRatio, 1}},
        .automation = {{0.4, kInput, -36}, {0.8, kRatio, 4}, {1.2, kInput, -18}}},
       {.name = "AutomaticModesThenTransportStop",
-       .settings = {{kMakeupGain, 1},
-                    {kAutoGR, 1},
-                    {kTargetGR, -8},
-                    {kAutoGain, 1},
-                    {kAutoGainTarget, 2},
-                    {kLinkIO, 1}},
+       .settings =
+           {{kMakeupGain, 1}, {kAutoGR, 1}, {kTargetGR, -8}, {kAutoGain, 1}, {kAutoGainTarget, 2}, {kLinkIO, 1}},
        .transportStopsAt = 1.5,
        .seconds = 2.5,
        .checkFinalParams =
@@ -248,7 +244,8 @@ void SaveOrCompareOutput(const std::string& name, const RunReport& r) {
   if (const char* dir = std::getenv("VORLAK_GOLDEN_SAVE"); dir && *dir) {
     std::ofstream file(std::string(dir) + "/" + name + ".f64", std::ios::binary);
     for (const auto& channel : r.output)
-      file.write(reinterpret_cast<const char*>(channel.data()), static_cast<std::streamsize>(channel.size() * sizeof(double)));
+      file.write(reinterpret_cast<const char*>(channel.data()),
+                 static_cast<std::streamsize>(channel.size() * sizeof(double)));
   }
   if (const char* dir = std::getenv("VORLAK_GOLDEN_COMPARE"); dir && *dir) {
     std::ifstream file(std::string(dir) + "/" + name + ".f64", std::ios::binary);
@@ -262,7 +259,8 @@ void SaveOrCompareOutput(const std::string& name, const RunReport& r) {
         largest = std::isnan(d) ? INFINITY : std::max(largest, d);
         ++compared;
       }
-    std::printf("[golden-compare] %-48s largest |now - saved| %.3e over %zu samples\n", name.c_str(), largest, compared);
+    std::printf("[golden-compare] %-48s largest |now - saved| %.3e over %zu samples\n", name.c_str(), largest,
+                compared);
   }
 }
 
@@ -273,13 +271,15 @@ TEST_P(GoldenChain, PluginMatchesReference) {
   const double level = std::get<1>(GetParam());
   const RunReport r = RunCase(gc, level);
 
-  std::printf("[golden] %-34s level %-5g max |diff| %.3e of full scale (output peak %.3f)  blockGain %.1e  hold %.1e  meters %.1e dB  params %.1e\n",
-              gc.name, level, r.maxAudioDiff, r.audioPeak, r.maxBlockGainDiff, r.maxPeakHoldDiff, r.maxMeterDiffDb,
-              r.maxParamDiff);
+  std::printf(
+      "[golden] %-34s level %-5g max |diff| %.3e of full scale (output peak %.3f)  blockGain %.1e  hold %.1e  meters "
+      "%.1e dB  params %.1e\n",
+      gc.name, level, r.maxAudioDiff, r.audioPeak, r.maxBlockGainDiff, r.maxPeakHoldDiff, r.maxMeterDiffDb,
+      r.maxParamDiff);
   SaveOrCompareOutput(std::string(gc.name) + "_Level" + std::to_string(std::lround(level * 1000)) + "m", r);
-  EXPECT_EQ(r.firstBadFrame, -1) << "first difference beyond tolerance at frame " << r.firstBadFrame
-                                 << ", channel " << r.firstBadChannel << ": plug-in " << r.pluginAtFirstBad
-                                 << ", reference " << r.referenceAtFirstBad << "; largest " << r.maxAudioDiff;
+  EXPECT_EQ(r.firstBadFrame, -1) << "first difference beyond tolerance at frame " << r.firstBadFrame << ", channel "
+                                 << r.firstBadChannel << ": plug-in " << r.pluginAtFirstBad << ", reference "
+                                 << r.referenceAtFirstBad << "; largest " << r.maxAudioDiff;
   EXPECT_TRUE(r.firstStateMismatch.empty()) << r.firstStateMismatch;
   EXPECT_GT(r.audioPeak, 0.0);  // something came out
   if (gc.checkFinalParams) gc.checkFinalParams(r.finalParams.data());
@@ -291,15 +291,18 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<size_t, double>>& i
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, GoldenChain,
-                         testing::Combine(testing::Range<size_t>(0, Cases().size()), testing::Values(0.05, 0.5, 1.0, 2.0)),
+                         testing::Combine(testing::Range<size_t>(0, Cases().size()),
+                                          testing::Values(0.05, 0.5, 1.0, 2.0)),
                          CaseName);
 
 // Silence in, hiss and filter offsets out: the smallest signals the chain makes, compared on their
 // own scale rather than against full scale.
 TEST(GoldenChainSilence, HissAloneMatchesReference) {
-  for (const GoldenCase& gc : {GoldenCase{.name = "Silence48k"}, GoldenCase{.name = "Silence96kMono", .rate = 96000, .channels = 1}}) {
+  for (const GoldenCase& gc :
+       {GoldenCase{.name = "Silence48k"}, GoldenCase{.name = "Silence96kMono", .rate = 96000, .channels = 1}}) {
     const RunReport r = RunCase(gc, 0.0);
-    std::printf("[golden] %-34s level 0     max |diff| %.3e (output peak %.3e)\n", gc.name, r.maxAudioDiff, r.audioPeak);
+    std::printf("[golden] %-34s level 0     max |diff| %.3e (output peak %.3e)\n", gc.name, r.maxAudioDiff,
+                r.audioPeak);
     SaveOrCompareOutput(gc.name, r);
     EXPECT_GT(r.audioPeak, 1e-6) << gc.name << ": hiss should be audible in the output";
     EXPECT_LT(r.maxAudioDiff, 1e-9 * r.audioPeak) << gc.name;
@@ -319,7 +322,8 @@ TEST(GoldenChainKernels, PreparationPicksTheKernelsTheEnvironmentAllows) {
   if (forced)
     EXPECT_EQ(set, InstructionSet::Baseline);
   else
-    EXPECT_EQ(set, InstructionSetAvailable(InstructionSet::Avx2Fma) ? InstructionSet::Avx2Fma : InstructionSet::Baseline);
+    EXPECT_EQ(set,
+              InstructionSetAvailable(InstructionSet::Avx2Fma) ? InstructionSet::Avx2Fma : InstructionSet::Baseline);
 }
 
 // The plug-in's own "Bypass" hands the input back bit for bit and leaves the chain's state alone.

@@ -235,7 +235,8 @@ TEST(ReferenceModel, DryWetZeroAndCompOffGiveTheSameOutput) {
     auto x = MakeDrumSignal(2, 4800, 48000, 0.8);
     for (int at = 0; at < 4800; at += 256) {
       const int n = std::min(256, 4800 - at);
-      std::vector<std::vector<double>> block{{x[0].begin() + at, x[0].begin() + at + n}, {x[1].begin() + at, x[1].begin() + at + n}};
+      std::vector<std::vector<double>> block{{x[0].begin() + at, x[0].begin() + at + n},
+                                             {x[1].begin() + at, x[1].begin() + at + n}};
       p.ProcessBlock(block, 2, n, true);
       for (int c = 0; c < 2; ++c) std::copy(block[c].begin(), block[c].end(), x[c].begin() + at);
     }

@@ -27,16 +27,16 @@
 
 namespace vorlak::stricthost {
 
-using moduletest::ModuleUnderTest;
 using moduletest::Modules;
+using moduletest::ModuleUnderTest;
 
 // The plug-in's parameter ids, as hosts store them in projects.
 namespace Id {
 inline constexpr Steinberg::Vst::ParamID Input = 0, Output = 1, Ratio = 2, Attack = 3, Release = 4, CompOff = 5,
                                          Analog = 6, Hiss = 7, TargetGR = 8, AutoGR = 9, AutoAttRel = 10,
-                                         InputTrim = 11, OutputTrim = 12, LinkIO = 13, MakeupGain = 14,
-                                         AutoGain = 15, AutoGainTarget = 16, PluginBypass = 17, Oversampling = 18,
-                                         DryWet = 19, Bypass = 65536;
+                                         InputTrim = 11, OutputTrim = 12, LinkIO = 13, MakeupGain = 14, AutoGain = 15,
+                                         AutoGainTarget = 16, PluginBypass = 17, Oversampling = 18, DryWet = 19,
+                                         Bypass = 65536;
 inline constexpr int kPluginParams = 20;
 }  // namespace Id
 
@@ -194,7 +194,8 @@ class AudioIO {
   void Fill(const std::vector<std::vector<double>>& signal, size_t from, int frames) {
     for (size_t c = 0; c < in.size(); ++c)
       for (int k = 0; k < frames; ++k)
-        in[c][static_cast<size_t>(k)] = static_cast<Sample>(signal[c % signal.size()][(from + static_cast<size_t>(k)) % signal[0].size()]);
+        in[c][static_cast<size_t>(k)] =
+            static_cast<Sample>(signal[c % signal.size()][(from + static_cast<size_t>(k)) % signal[0].size()]);
   }
   void FillConstant(Sample v) {
     for (auto& ch : in) std::fill(ch.begin(), ch.end(), v);
@@ -225,7 +226,8 @@ class AudioIO {
   double OutputPeak(int frames) const {
     double peak = 0.0;
     for (const auto& ch : out)
-      for (int k = 0; k < frames; ++k) peak = std::max(peak, std::fabs(static_cast<double>(ch[static_cast<size_t>(k)])));
+      for (int k = 0; k < frames; ++k)
+        peak = std::max(peak, std::fabs(static_cast<double>(ch[static_cast<size_t>(k)])));
     return peak;
   }
 

@@ -111,15 +111,18 @@ TEST_P(Blocks, CallsWithoutSamplesOrBuffers) {
        true, false},
       {"buses with no channels",
        [](ProcessData&, AudioIO<float>& io) { io.inBus.numChannels = io.outBus.numChannels = 0; }, true, false},
-      {"no input bus", [](ProcessData& d, AudioIO<float>&) { d.numInputs = 0; d.inputs = nullptr; }, false, true},
+      {"no input bus",
+       [](ProcessData& d, AudioIO<float>&) {
+         d.numInputs = 0;
+         d.inputs = nullptr;
+       },
+       false, true},
       {"input bus without channel pointers (inactive bus)",
        [](ProcessData&, AudioIO<float>& io) { io.inBus.channelBuffers32 = nullptr; }, false, true},
       {"output bus without channel pointers",
        [](ProcessData&, AudioIO<float>& io) { io.outBus.channelBuffers32 = nullptr; }, true, false},
-      {"one null input channel",
-       [](ProcessData&, AudioIO<float>& io) { io.inPtrs[1] = nullptr; }, false, false},
-      {"one null output channel",
-       [](ProcessData&, AudioIO<float>& io) { io.outPtrs[0] = nullptr; }, false, false},
+      {"one null input channel", [](ProcessData&, AudioIO<float>& io) { io.inPtrs[1] = nullptr; }, false, false},
+      {"one null output channel", [](ProcessData&, AudioIO<float>& io) { io.outPtrs[0] = nullptr; }, false, false},
       {"in place", [](ProcessData& d, AudioIO<float>& io) { d.outputs = &io.inBus; }, false, false},
       {"no process context", [](ProcessData& d, AudioIO<float>&) { d.processContext = nullptr; }, false, false},
   };
@@ -166,8 +169,8 @@ TEST_P(Blocks, CallsWithoutSamplesOrBuffers) {
 TEST_P(Blocks, SilenceFlagsDescribeTheOutput) {
   struct Case {
     const char* what;
-    bool drums;          // the input carries drums, or zeros
-    uint64 inputFlags;   // what the host says of its input
+    bool drums;         // the input carries drums, or zeros
+    uint64 inputFlags;  // what the host says of its input
     bool noInputBus;
     bool hissOff;
     bool bypass;

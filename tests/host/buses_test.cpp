@@ -55,8 +55,9 @@ TEST_P(BusArrangements, AcceptedOrRefusedAndThenProcessed) {
     Plug plug(module, c.host);
     ASSERT_TRUE(plug.Ok()) << plug.Error();
     std::vector<SpeakerArrangement> in = c.inputs, out = c.outputs;
-    const tresult result = plug.Processor().setBusArrangements(in.empty() ? nullptr : in.data(), static_cast<int32>(in.size()),
-                                                               out.empty() ? nullptr : out.data(), static_cast<int32>(out.size()));
+    const tresult result =
+        plug.Processor().setBusArrangements(in.empty() ? nullptr : in.data(), static_cast<int32>(in.size()),
+                                            out.empty() ? nullptr : out.data(), static_cast<int32>(out.size()));
     EXPECT_EQ(result == kResultOk, c.accepted) << "result " << result;
     // A refusal leaves the default stereo buses; an acceptance is reported back as given.
     const SpeakerArrangement expectIn = c.accepted && !c.inputs.empty() ? c.inputs[0] : SpeakerArr::kStereo;

@@ -26,7 +26,8 @@ const Signal kSignals[] = {
     {"+inf", [](int, int) { return std::numeric_limits<double>::infinity(); }},
     {"-inf", [](int, int) { return -std::numeric_limits<double>::infinity(); }},
     {"NaN now and then in drums", [](int c, int k) { return k % 37 == c ? std::nan("") : 0.5 * std::sin(0.05 * k); }},
-    {"inf in one channel", [](int c, int k) { return c == 0 ? std::numeric_limits<double>::infinity() : 0.3 * std::sin(0.01 * k); }},
+    {"inf in one channel",
+     [](int c, int k) { return c == 0 ? std::numeric_limits<double>::infinity() : 0.3 * std::sin(0.01 * k); }},
     {"1e20", [](int, int k) { return k % 2 ? 1e20 : -1e20; }},
     {"1e100", [](int, int k) { return k % 2 ? 1e100 : -1e100; }},
     {"1e160", [](int, int k) { return k % 2 ? 1e160 : -1e160; }},
@@ -47,8 +48,12 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
-    {"Auto", 0.0, false},       {"2x", 1.0 / 3.0, false},  {"4x", 2.0 / 3.0, false}, {"8x", 1.0, false},
-    {"Auto, automatic modes", 0.0, true}, {"8x, automatic modes", 1.0, true},
+    {"Auto", 0.0, false},
+    {"2x", 1.0 / 3.0, false},
+    {"4x", 2.0 / 3.0, false},
+    {"8x", 1.0, false},
+    {"Auto, automatic modes", 0.0, true},
+    {"8x, automatic modes", 1.0, true},
 };
 
 class ExtremeInput : public ::testing::TestWithParam<ModuleUnderTest> {
@@ -106,7 +111,8 @@ void ExtremeInput::Run() {
         } else {
           for (int c = 0; c < 2; ++c)
             for (int k = 0; k < kBlock; ++k)
-              io.in[static_cast<size_t>(c)][static_cast<size_t>(k)] = static_cast<Sample>(signal.sample(c, b * kBlock + k));
+              io.in[static_cast<size_t>(c)][static_cast<size_t>(k)] =
+                  static_cast<Sample>(signal.sample(c, b * kBlock + k));
         }
         out.Clear();
         ProcessData data = io.Data(kBlock, nullptr, &out);
@@ -118,7 +124,8 @@ void ExtremeInput::Run() {
             int32 offset = 0;
             double value = -1;
             queue->getPoint(p, &offset, &value);
-            EXPECT_TRUE(value >= 0.0 && value <= 1.0) << "output change of " << queue->getParameterId() << ": " << value;
+            EXPECT_TRUE(value >= 0.0 && value <= 1.0)
+                << "output change of " << queue->getParameterId() << ": " << value;
           }
         }
       }

@@ -60,7 +60,8 @@ TEST_P(Lifecycle, InitializeAndTerminateTwice) {
       {"initialize", [&] { return component->initialize(&app); }, kResultOk},
       {"initialize again", [&] { return component->initialize(&app); }, kResultFalse},
       {"initialize through the controller", [&] { return controller->initialize(&app); }, kResultFalse},
-      {"setActive(0) never activated", [&] { return component->setActive(0) == kResultOk ? kResultOk : kResultFalse; }, kResultFalse},
+      {"setActive(0) never activated", [&] { return component->setActive(0) == kResultOk ? kResultOk : kResultFalse; },
+       kResultFalse},
       {"terminate through the controller", [&] { return controller->terminate(); }, kResultOk},
       {"terminate again through the component", [&] { return component->terminate(); }, kResultFalse},
       {"initialize after terminate", [&] { return component->initialize(&app); }, kResultOk},
@@ -96,11 +97,31 @@ struct RateCase {
 };
 
 const RateCase kRates[] = {
-    {8000, true},    {11025, true},  {16000, true},  {22050, true},  {32000, true},  {44100, true},
-    {48000, true},   {88200, true},  {96000, true},  {176400, true}, {192000, true}, {352800, true},
-    {384000, true},  {705600, true}, {768000, true}, {7999, false},  {7999.999, false}, {768001, false},
-    {1000, false},   {1700, false},  {1, false},     {0, false},     {-48000, false},
-    {std::numeric_limits<double>::quiet_NaN(), false}, {std::numeric_limits<double>::infinity(), false},
+    {8000, true},
+    {11025, true},
+    {16000, true},
+    {22050, true},
+    {32000, true},
+    {44100, true},
+    {48000, true},
+    {88200, true},
+    {96000, true},
+    {176400, true},
+    {192000, true},
+    {352800, true},
+    {384000, true},
+    {705600, true},
+    {768000, true},
+    {7999, false},
+    {7999.999, false},
+    {768001, false},
+    {1000, false},
+    {1700, false},
+    {1, false},
+    {0, false},
+    {-48000, false},
+    {std::numeric_limits<double>::quiet_NaN(), false},
+    {std::numeric_limits<double>::infinity(), false},
     {1e9, false},
 };
 
@@ -135,12 +156,12 @@ TEST_P(Lifecycle, RateChangesBetweenActivationsAndAfterRefusals) {
     bool accepted;
   };
   const Step steps[] = {
-      {44100, 512, kSample32, kRealtime, true},  {96000, 128, kSample32, kRealtime, true},
-      {1000, 512, kSample32, kRealtime, false},  {768000, 2048, kSample64, kOffline, true},
+      {44100, 512, kSample32, kRealtime, true},         {96000, 128, kSample32, kRealtime, true},
+      {1000, 512, kSample32, kRealtime, false},         {768000, 2048, kSample64, kOffline, true},
       {std::nan(""), 512, kSample32, kRealtime, false}, {8000, 64, kSample64, kRealtime, true},
-      {768001, 512, kSample32, kRealtime, false}, {768000, 512, kSample32, kRealtime, true},
-      {7999, 512, kSample32, kRealtime, false},  {48000, 1, kSample32, kRealtime, true},
-      {192000, 4096, kSample64, kOffline, true}, {44100, 512, kSample32, kRealtime, true},
+      {768001, 512, kSample32, kRealtime, false},       {768000, 512, kSample32, kRealtime, true},
+      {7999, 512, kSample32, kRealtime, false},         {48000, 1, kSample32, kRealtime, true},
+      {192000, 4096, kSample64, kOffline, true},        {44100, 512, kSample32, kRealtime, true},
   };
   Plug p(module);
   ASSERT_TRUE(p.Ok());
@@ -197,8 +218,8 @@ TEST_P(Lifecycle, ReferenceCountsBalanceAndTheLastReleaseDestroys) {
   auto* unknown = static_cast<FUnknown*>(obj);
   EXPECT_EQ(unknown->addRef(), 2u) << "a created object carries one reference";
   EXPECT_EQ(unknown->release(), 1u);
-  const FUID* interfaces[] = {&FUnknown::iid, &Steinberg::IPluginBase::iid, &IComponent::iid, &IAudioProcessor::iid,
-                              &IEditController::iid, &IProcessContextRequirements::iid};
+  const FUID* interfaces[] = {&FUnknown::iid,        &Steinberg::IPluginBase::iid, &IComponent::iid,
+                              &IAudioProcessor::iid, &IEditController::iid,        &IProcessContextRequirements::iid};
   std::vector<FUnknown*> held;
   uint32 expected = 1;
   for (const FUID* iid : interfaces) {

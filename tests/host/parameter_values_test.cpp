@@ -37,8 +37,8 @@ TEST_P(ParameterValues, SetParamNormalizedOutOfRangeIsClampedNaNIsRefused) {
     double value;
     double expected;  // -1: refused, the value stays
   } cases[] = {
-      {-1.0, 0.0}, {-1e-12, 0.0}, {1.0 + 1e-12, 1.0}, {2.0, 1.0}, {1e300, 1.0}, {-1e300, 0.0},
-      {kInf, 1.0}, {-kInf, 0.0}, {std::nan(""), -1.0}, {-std::nan(""), -1.0},
+      {-1.0, 0.0},   {-1e-12, 0.0}, {1.0 + 1e-12, 1.0}, {2.0, 1.0},           {1e300, 1.0},
+      {-1e300, 0.0}, {kInf, 1.0},   {-kInf, 0.0},       {std::nan(""), -1.0}, {-std::nan(""), -1.0},
   };
   Vst::IEditController& c = plug.Controller();
   for (ParamID id : AllParamIds()) {
@@ -64,8 +64,8 @@ TEST_P(ParameterValues, DisplayTextOfOutOfRangeValuesIsThatOfTheClampedValue) {
   struct Case {
     double value;
     double clampedTo;  // -1: may be refused; a text given must still name a value in range
-  } cases[] = {{-1.0, 0.0}, {-1e-9, 0.0}, {1.0 + 1e-9, 1.0}, {2.0, 1.0}, {1e300, 1.0},
-               {-kInf, 0.0}, {kInf, 1.0}, {std::nan(""), -1.0}, {-std::nan(""), -1.0}};
+  } cases[] = {{-1.0, 0.0},  {-1e-9, 0.0}, {1.0 + 1e-9, 1.0},    {2.0, 1.0},           {1e300, 1.0},
+               {-kInf, 0.0}, {kInf, 1.0},  {std::nan(""), -1.0}, {-std::nan(""), -1.0}};
   Vst::IEditController& c = plug.Controller();
   for (ParamID id : AllParamIds()) {
     for (const Case& k : cases) {
@@ -79,7 +79,8 @@ TEST_P(ParameterValues, DisplayTextOfOutOfRangeValuesIsThatOfTheClampedValue) {
       if (result == kResultOk) {
         EXPECT_FALSE(shown.empty()) << "id " << id;
         for (const char* bad : {"nan", "inf", "NaN", "INF"})
-          EXPECT_EQ(shown.find(bad), std::string::npos) << "id " << id << " " << k.value << " shows \"" << shown << "\"";
+          EXPECT_EQ(shown.find(bad), std::string::npos)
+              << "id " << id << " " << k.value << " shows \"" << shown << "\"";
         // The text reads back as a value in range.
         double back = -1.0;
         if (c.getParamValueByString(id, text, &back) == kResultOk) {
@@ -93,9 +94,10 @@ TEST_P(ParameterValues, DisplayTextOfOutOfRangeValuesIsThatOfTheClampedValue) {
 TEST_P(ParameterValues, TextThatIsNoNumberIsRefusedOrReadInRange) {
   // The first group are not numbers at all: a numeric parameter must refuse them or give a value
   // in range, never NaN. The rest are numbers a C library reads beyond any range.
-  const char* texts[] = {"nan", "NaN", "-nan", " nan", "+nan", "NAN", "nan(0x1)", "-NaN ", "inf", "-inf", "+inf",
-                         "Infinity", "-Infinity", "1e999", "-1e999", "1e-400", "", "   ", "abc", "0x7ff8000000000000",
-                         "1e308", "-1e308", "9"};
+  const char* texts[] = {
+      "nan",   "NaN",      "-nan",      " nan",  "+nan",   "NAN",    "nan(0x1)", "-NaN ", "inf", "-inf",
+      "+inf",  "Infinity", "-Infinity", "1e999", "-1e999", "1e-400", "",         "   ",   "abc", "0x7ff8000000000000",
+      "1e308", "-1e308",   "9"};
   Vst::IEditController& c = plug.Controller();
   for (ParamID id : AllParamIds()) {
     for (const char* t : texts) {
@@ -141,8 +143,8 @@ TEST_P(ParameterValues, BypassAtExactlyHalfIsOffEverywhere) {
   struct Case {
     double value;
     bool on;
-  } cases[] = {{0.0, false}, {0.25, false}, {0.4999999, false}, {0.5, false}, {std::nextafter(0.5, 1.0), true},
-               {0.5000001, true}, {0.75, true}, {1.0, true}};
+  } cases[] = {{0.0, false},      {0.25, false}, {0.4999999, false}, {0.5, false}, {std::nextafter(0.5, 1.0), true},
+               {0.5000001, true}, {0.75, true},  {1.0, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.value);
     Plug p(module);

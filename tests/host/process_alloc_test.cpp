@@ -135,11 +135,11 @@ using namespace Steinberg::Vst;
 
 struct Measured {
   long blocks = 0;
-  long allocations = 0;       // not allowed
-  long historyGrowth = 0;     // allowed, see above
+  long allocations = 0;    // not allowed
+  long historyGrowth = 0;  // allowed, see above
   long locks = 0, tryLocks = 0;
   long preparationAllocations = 0;
-  std::string sizes;          // the sizes not allowed
+  std::string sizes;  // the sizes not allowed
 };
 
 // One doubling step of a queue of doubles capped at `cap` entries, each size at most once per queue.
@@ -257,7 +257,8 @@ TEST_P(ProcessAllocations, SteadyStateAllocatesNothingAndTakesNoLock) {
     p.Controller().setParamNormalized(Id::Oversampling, c.oversampling);
     p.Controller().setParamNormalized(Id::AutoGainTarget, 1.0 / 3.0);
     if (c.automatic) {
-      for (ParamID id : {Id::AutoGain, Id::AutoGR, Id::AutoAttRel, Id::MakeupGain}) p.Controller().setParamNormalized(id, 1.0);
+      for (ParamID id : {Id::AutoGain, Id::AutoGR, Id::AutoAttRel, Id::MakeupGain})
+        p.Controller().setParamNormalized(id, 1.0);
     }
     SpeakerArrangement arr = c.channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
     ASSERT_EQ(p.Processor().setBusArrangements(&arr, 1, &arr, 1), kResultOk);

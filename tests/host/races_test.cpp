@@ -41,7 +41,7 @@ void WriteParameters(Plug& p, long i) {
 struct Pattern {
   const char* what;
   std::function<void(Plug&, const std::atomic<bool>& stop, std::atomic<long>& blocks, std::atomic<long>& bad)> audio;
-  bool otherThreadWrites;  // a second host thread writes parameters too
+  bool otherThreadWrites;    // a second host thread writes parameters too
   bool pumpingThreadWrites;  // the pumping (UI) thread writes between pumps
   bool setUpOnUiThread;      // the UI thread keeps setting processing up again (inactive in between)
   bool startProcessing;      // the host calls setProcessing(1) before the audio thread starts
@@ -100,7 +100,8 @@ TEST_P(Races, HostCallPatterns) {
     SCOPED_TRACE(pattern.what);
     Plug p(module);
     ASSERT_TRUE(p.Ok());
-    for (ParamID id : {Id::MakeupGain, Id::AutoGain, Id::AutoGR, Id::AutoAttRel}) p.Controller().setParamNormalized(id, 1.0);
+    for (ParamID id : {Id::MakeupGain, Id::AutoGain, Id::AutoGR, Id::AutoAttRel})
+      p.Controller().setParamNormalized(id, 1.0);
     ASSERT_EQ(p.Setup(48000, 256), kResultOk);
     if (!pattern.setUpOnUiThread) {
       ASSERT_EQ(p.Component().setActive(1), kResultOk);

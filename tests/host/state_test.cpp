@@ -20,9 +20,12 @@ using test::MemoryStream;
 
 // Values far from the defaults, so that a restore that applies anything is seen.
 const std::vector<std::pair<ParamID, double>> kSaved = {
-    {Id::Input, 0.3},  {Id::Output, 0.85}, {Id::Ratio, 0.75}, {Id::Attack, 0.9},  {Id::Release, 0.1},
-    {Id::Hiss, 0.0},   {Id::TargetGR, 0.2}, {Id::InputTrim, 0.7}, {Id::AutoGainTarget, 1.0},
-    {Id::Oversampling, 2.0 / 3.0}, {Id::DryWet, 0.42}, {Id::PluginBypass, 1.0},
+    {Id::Input, 0.3},          {Id::Output, 0.85},
+    {Id::Ratio, 0.75},         {Id::Attack, 0.9},
+    {Id::Release, 0.1},        {Id::Hiss, 0.0},
+    {Id::TargetGR, 0.2},       {Id::InputTrim, 0.7},
+    {Id::AutoGainTarget, 1.0}, {Id::Oversampling, 2.0 / 3.0},
+    {Id::DryWet, 0.42},        {Id::PluginBypass, 1.0},
 };
 // What the instance that is restored into holds before: other values again.
 const std::vector<std::pair<ParamID, double>> kBefore = {
@@ -40,9 +43,9 @@ std::string Difference(const std::string& got, const std::string& expected) {
       if (static_cast<unsigned char>(ch) < 32 || static_cast<unsigned char>(ch) > 126) ch = '.';
     return t;
   };
-  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) + ", first difference at byte " +
-         std::to_string(at) + ": got \"" + printable(got.substr(from, 48)) + "\", expected \"" +
-         printable(expected.substr(from, 48)) + "\"";
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at byte " + std::to_string(at) + ": got \"" + printable(got.substr(from, 48)) +
+         "\", expected \"" + printable(expected.substr(from, 48)) + "\"";
 }
 
 class State : public ::testing::TestWithParam<ModuleUnderTest> {
@@ -55,8 +58,8 @@ class State : public ::testing::TestWithParam<ModuleUnderTest> {
 
   // The state of an instance holding `values`, with the framework bypass on in its processing when
   // `bypass` (the host sent it in a block), as getState writes it after what the host wrote first.
-  std::string Save(const std::vector<std::pair<ParamID, double>>& values, bool bypass, std::vector<double>* reported = nullptr,
-                   const std::string& header = "") {
+  std::string Save(const std::vector<std::pair<ParamID, double>>& values, bool bypass,
+                   std::vector<double>* reported = nullptr, const std::string& header = "") {
     Plug p(module);
     EXPECT_TRUE(p.Ok());
     Apply(p, values);
@@ -95,7 +98,8 @@ TEST_P(State, RoundTripGivesTheSameBytes) {
       {"defaults", {}, false},
       {"many values", kSaved, false},
       {"the automatic modes and makeup gain on",
-       {{Id::AutoGain, 1.0}, {Id::AutoGR, 1.0}, {Id::AutoAttRel, 1.0}, {Id::MakeupGain, 1.0}, {Id::Input, 0.2}}, false},
+       {{Id::AutoGain, 1.0}, {Id::AutoGR, 1.0}, {Id::AutoAttRel, 1.0}, {Id::MakeupGain, 1.0}, {Id::Input, 0.2}},
+       false},
       // The framework bypass travels as the word after the chunk: a restored word is written back.
       {"the framework bypass on", kSaved, true},
   };
@@ -139,9 +143,13 @@ TEST_P(State, ARestoreRunsTheDependentRulesAndIsStableAfterwards) {
   // Output trim spans -30..15 dB: input trim +1.5 dB (0.7) links it to -1.5 dB.
   // Makeup gain in mode "4": output = -29 n(input) + 1.45 + 3 dB = -12.95 dB at the default input.
   const Case cases[] = {
-      {"link I/O switched on after the trims were set", {{Id::InputTrim, 0.7}, {Id::LinkIO, 1.0}}, Id::OutputTrim,
+      {"link I/O switched on after the trims were set",
+       {{Id::InputTrim, 0.7}, {Id::LinkIO, 1.0}},
+       Id::OutputTrim,
        (-1.5 + 30.0) / 45.0},
-      {"makeup gain switched on, output then set by hand", {{Id::MakeupGain, 1.0}, {Id::Output, 0.95}}, Id::Output,
+      {"makeup gain switched on, output then set by hand",
+       {{Id::MakeupGain, 1.0}, {Id::Output, 0.95}},
+       Id::Output,
        (-12.95 + 60.0) / 60.0},
   };
   for (const Case& c : cases) {

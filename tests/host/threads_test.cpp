@@ -28,10 +28,14 @@ using Call = test::RecordingComponentHandler::Call;
 
 const char* CallName(Call c) {
   switch (c) {
-    case Call::BeginEdit: return "beginEdit";
-    case Call::PerformEdit: return "performEdit";
-    case Call::EndEdit: return "endEdit";
-    case Call::RestartComponent: return "restartComponent";
+    case Call::BeginEdit:
+      return "beginEdit";
+    case Call::PerformEdit:
+      return "performEdit";
+    case Call::EndEdit:
+      return "endEdit";
+    case Call::RestartComponent:
+      return "restartComponent";
   }
   return "?";
 }
@@ -109,7 +113,10 @@ TEST_P(Threads, ComponentHandlerOnlyOnThePumpingThread) {
   std::map<std::pair<Call, std::string>, long> table;
   long onOtherThreads = 0;
   for (const auto& r : p.handler.Records()) {
-    const std::string role = r.thread == ui ? "UI (pumping)" : r.thread == audioId ? "audio" : r.thread == otherId ? "other host thread" : "a thread of the plug-in";
+    const std::string role = r.thread == ui        ? "UI (pumping)"
+                             : r.thread == audioId ? "audio"
+                             : r.thread == otherId ? "other host thread"
+                                                   : "a thread of the plug-in";
     ++table[{r.call, role}];
     if (r.thread != ui) ++onOtherThreads;
   }
@@ -117,7 +124,8 @@ TEST_P(Threads, ComponentHandlerOnlyOnThePumpingThread) {
   for (const auto& [key, count] : table)
     summary += "  " + std::string(CallName(key.first)) + " -> " + key.second + ": " + std::to_string(count) + "\n";
   for (const auto& [id, count] : outputChanges)
-    summary += "  output change of parameter " + std::to_string(id) + " -> audio (process call): " + std::to_string(count) + "\n";
+    summary += "  output change of parameter " + std::to_string(id) +
+               " -> audio (process call): " + std::to_string(count) + "\n";
   std::printf("%s", summary.c_str());
   RecordProperty("calls", summary);
 
@@ -145,7 +153,8 @@ TEST_P(Threads, NothingReachesTheHandlerUntilTheLoopRuns) {
   const std::thread::id ui = std::this_thread::get_id();
   Plug p(module);
   ASSERT_TRUE(p.Ok());
-  for (ParamID id : {Id::MakeupGain, Id::AutoGain, Id::AutoAttRel, Id::LinkIO}) p.Controller().setParamNormalized(id, 1.0);
+  for (ParamID id : {Id::MakeupGain, Id::AutoGain, Id::AutoAttRel, Id::LinkIO})
+    p.Controller().setParamNormalized(id, 1.0);
   ASSERT_TRUE(p.Start(48000, 256));
   std::thread work([&] {
     const auto drums = Drums(48000, 0.5);

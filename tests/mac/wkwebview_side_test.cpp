@@ -26,7 +26,9 @@ using webengine::InjectionTime;
 using webengine::RecordingEngine;
 
 bool Pump(const std::function<bool()>& done) { return vorlak::loop::PumpUntil(done, 10s); }
-void Drain() { vorlak::loop::PumpUntil([] { return false; }, 30ms); }
+void Drain() {
+  vorlak::loop::PumpUntil([] { return false; }, 30ms);
+}
 
 const std::string kShim = "function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); }";
 const std::string kBlocker =
@@ -211,7 +213,8 @@ TEST_F(WKWebViewSideTest, ScriptsWhileLoadingAreDroppedAndErrorsLogged) {
   side->EvaluateJavaScript("SPVFD(", [&](const char* json) { results.push_back(json); });
   // A script cut inside a character is no text: dropped and logged.
   side->EvaluateJavaScript("SAMFD(200, 5, \"\xC3", {});
-  EXPECT_EQ(Engine().ExecutedScripts(), (std::vector<std::string>{"SCVFD(1, -12.000000)", "1 + 1", "'text'", "SPVFD("}));
+  EXPECT_EQ(Engine().ExecutedScripts(),
+            (std::vector<std::string>{"SCVFD(1, -12.000000)", "1 + 1", "'text'", "SPVFD("}));
 
   testing::internal::CaptureStderr();
   Engine().SimulateScriptResult("null");

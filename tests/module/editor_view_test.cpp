@@ -46,7 +46,9 @@ using vorlak::test::TestHostApplication;
 
 constexpr auto kPatience = 20s;
 bool Pump(const std::function<bool()>& done) { return vorlak::loop::PumpUntil(done, kPatience); }
-void Drain() { vorlak::loop::PumpUntil([] { return false; }, 50ms); }
+void Drain() {
+  vorlak::loop::PumpUntil([] { return false; }, 50ms);
+}
 
 // The page the module carries, decoded here from the same stored text: what the web view must show.
 const std::string& PageDocument() {
@@ -127,7 +129,8 @@ class EditorViewTest : public ::testing::TestWithParam<ModuleUnderTest> {
 
 TEST_P(EditorViewTest, TheViewTakesOnlyItsProfilesPlatformType) {
   auto view = CreateView();
-  for (FIDString type : {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeX11EmbedWindowID, "HIView", "UIView", ""}) {
+  for (FIDString type :
+       {kPlatformTypeHWND, kPlatformTypeNSView, kPlatformTypeX11EmbedWindowID, "HIView", "UIView", ""}) {
     SCOPED_TRACE(type);
     const bool own = std::strcmp(type, OwnType()) == 0;
     EXPECT_EQ(view->isPlatformTypeSupported(type), own ? kResultTrue : kResultFalse);
@@ -347,7 +350,8 @@ TEST_P(EditorViewTest, APresetRecalledFromThePageAsksTheHostToReadTheValuesAgain
   char folder[] = "/tmp/vorlak-restart-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const char* variable = Windows() ? "LOCALAPPDATA" : "CFFIXED_USER_HOME";
-  const std::string settings = std::string(folder) + (Windows() ? "/VorlakK52" : "/Library/Application Support/VorlakK52");
+  const std::string settings =
+      std::string(folder) + (Windows() ? "/VorlakK52" : "/Library/Application Support/VorlakK52");
   const char* previous = std::getenv(variable);
   const std::string restore = previous ? previous : "";
   setenv(variable, folder, 1);

@@ -110,7 +110,8 @@ TEST_P(FactoryTest, RecreatedAfterFullRelease) {
 TEST_P(FactoryTest, UnknownClassOrInterfaceGivesNoInterfaceAndNull) {
   const ModuleUnderTest& m = GetParam();
   auto factory = module.Factory();
-  const FUID unknownClass = FUID::FromWords(0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978, FUID::ByteOrder::BigEndianWords);
+  const FUID unknownClass =
+      FUID::FromWords(0x12345678, 0x9ABCDEF0, 0x0F1E2D3C, 0x4B5A6978, FUID::ByteOrder::BigEndianWords);
   TUID cid;
   PClassInfo ci{};
   ASSERT_EQ(factory->getClassInfo(0, &ci), kResultOk);
@@ -146,7 +147,8 @@ TEST_P(FactoryTest, UnknownClassOrInterfaceGivesNoInterfaceAndNull) {
   EXPECT_EQ(factory->createInstance(cid, m.Iid(Vst::IComponent::iid), nullptr), codes.invalidArgument);
 
   // Every interface the object has can be asked for directly.
-  for (const FUID* iid : {&FUnknown::iid, &Vst::IComponent::iid, &Vst::IAudioProcessor::iid, &Vst::IEditController::iid}) {
+  for (const FUID* iid :
+       {&FUnknown::iid, &Vst::IComponent::iid, &Vst::IAudioProcessor::iid, &Vst::IEditController::iid}) {
     obj = nullptr;
     ASSERT_EQ(factory->createInstance(cid, m.Iid(*iid), &obj), kResultOk);
     ASSERT_NE(obj, nullptr);

@@ -26,10 +26,10 @@ TEST_P(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
   std::ostringstream out, err;
   ASSERT_EQ(vorlak::host::RunInfo(GetParam().module, out, err), 0) << err.str();
   const std::string text = out.str();
-  for (const char* expected : {"name: VorlakK52", "category: Audio Module Class", "sub-categories: Fx|Dynamics",
-                               "version: 1.1.0", "SDK version: VST 3.7.7", "vendor: Vorlak",
-                               "class id: F2AEE70D00DE4F4E56724C6B56756461", "Parameters (21)",
-                               "Instances: 2 created", GetParam().conventions})
+  for (const char* expected :
+       {"name: VorlakK52", "category: Audio Module Class", "sub-categories: Fx|Dynamics", "version: 1.1.0",
+        "SDK version: VST 3.7.7", "vendor: Vorlak", "class id: F2AEE70D00DE4F4E56724C6B56756461", "Parameters (21)",
+        "Instances: 2 created", GetParam().conventions})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
   struct Row {
@@ -38,7 +38,7 @@ TEST_P(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
     const char* units;
     const char* shown;
   } rows[] = {
-      {"0", "input", "dB", "-24.0"}, {"2", "ratio", "", "4"},          {"6", "analog", "", "on"},
+      {"0", "input", "dB", "-24.0"}, {"2", "ratio", "", "4"},        {"6", "analog", "", "on"},
       {"19", "Dry/Wet", "%", "100"}, {"65536", "Bypass", "", "off"},
   };
   // One line per parameter: id, title, units (when there are any) and the default text.
@@ -52,8 +52,8 @@ TEST_P(InfoCommand, ListsTheClassAndEveryParameterWithItsDefaultText) {
     return {};
   };
   for (const auto& r : rows) {
-    const std::vector<std::string> expected =
-        *r.units ? std::vector<std::string>{r.id, r.title, r.units, r.shown} : std::vector<std::string>{r.id, r.title, r.shown};
+    const std::vector<std::string> expected = *r.units ? std::vector<std::string>{r.id, r.title, r.units, r.shown}
+                                                       : std::vector<std::string>{r.id, r.title, r.shown};
     EXPECT_EQ(findRow(r.id), expected) << text;
   }
 }

@@ -272,7 +272,7 @@ TEST_P(InstanceTest, DisplayTextsThroughTheParameterModel) {
     Vst::ParamID id;
     const char* text;
   } defaults[] = {
-      {kInput, "-24.0"}, {kRatio, "4"}, {kAnalog, "on"}, {kTargetGR, "-5.0"},
+      {kInput, "-24.0"},        {kRatio, "4"},           {kAnalog, "on"},  {kTargetGR, "-5.0"},
       {kAutoGainTarget, "0VU"}, {kOversampling, "Auto"}, {kDryWet, "100"}, {kBypassId, "off"},
   };
   for (const auto& d : defaults) EXPECT_EQ(Text(c, d.id, c.getParamNormalized(d.id)), d.text) << d.id;
@@ -282,7 +282,7 @@ TEST_P(InstanceTest, DisplayTextsThroughTheParameterModel) {
     double normalised;
     const char* text;
   } values[] = {
-      {kInput, 0.0, "-60.0"}, {kInput, 1.0, "0.0"},   {kRatio, 0.5, "12"},   {kRatio, 1.0, "All"},
+      {kInput, 0.0, "-60.0"}, {kInput, 1.0, "0.0"},   {kRatio, 0.5, "12"},    {kRatio, 1.0, "All"},
       {kAnalog, 0.0, "off"},  {kDryWet, 0.555, "55"}, {kBypassId, 1.0, "on"}, {kInput, 7.0, "0.0"},
   };
   for (const auto& v : values) EXPECT_EQ(Text(c, v.id, v.normalised), v.text) << v.id << " " << v.normalised;
@@ -293,8 +293,8 @@ TEST_P(InstanceTest, DisplayTextsThroughTheParameterModel) {
     double normalised;
   } parses[] = {
       {kInput, u"-12.34", (60.0 - 12.34) / 60.0},  // "input" does not snap to its step
-      {kInput, u"5", 1.0},  // clamped
-      {kInput, u"abc", 1.0},  // not a number: 0 dB
+      {kInput, u"5", 1.0},                         // clamped
+      {kInput, u"abc", 1.0},                       // not a number: 0 dB
       {kRatio, u"8", 0.25},
       {kRatio, u"All", 1.0},
       {kRatio, u"9", 0.0},  // no such item
@@ -320,7 +320,7 @@ TEST_P(InstanceTest, NormalisedAndPlainValues) {
     double normalised;
     double plain;
   } cases[] = {
-      {kInput, 0.0, -60.0}, {kInput, 1.0, 0.0}, {kInput, 0.6, -24.0}, {kRatio, 0.5, 2.0},
+      {kInput, 0.0, -60.0}, {kInput, 1.0, 0.0},   {kInput, 0.6, -24.0},  {kRatio, 0.5, 2.0},
       {kRatio, 1.0, 4.0},   {kDryWet, 0.5, 50.0}, {kBypassId, 1.0, 1.0}, {kBypassId, 0.0, 0.0},
   };
   for (const auto& k : cases) {
@@ -445,9 +445,9 @@ TEST_P(InstanceTest, InterfacesAnswerInTheModulesOrderOnly) {
   const ModuleUnderTest& m = GetParam();
   auto component = CreateRaw();
   ASSERT_TRUE(component);
-  for (const FUID* iid : {&Steinberg::IPluginBase::iid, &Vst::IComponent::iid, &Vst::IAudioProcessor::iid,
-                          &Vst::IEditController::iid, &Vst::IProcessContextRequirements::iid, &IPresetAccess::iid,
-                          &IMeterAccess::iid}) {
+  for (const FUID* iid :
+       {&Steinberg::IPluginBase::iid, &Vst::IComponent::iid, &Vst::IAudioProcessor::iid, &Vst::IEditController::iid,
+        &Vst::IProcessContextRequirements::iid, &IPresetAccess::iid, &IMeterAccess::iid}) {
     void* obj = nullptr;
     ASSERT_EQ(component->queryInterface(m.Iid(*iid), &obj), kResultOk);
     ASSERT_NE(obj, nullptr);

@@ -74,8 +74,10 @@ TEST(InterfaceIds, BothPlatformsBytes) {
       {"IPluginFactory2", IPluginFactory2::iid, "0007B650F24B4C0BA464EDB9F00B2ABB", "50B607004BF20B4CA464EDB9F00B2ABB"},
       {"IPluginFactory3", IPluginFactory3::iid, "4555A2ABC1234E579B12291036878931", "ABA2554523C1574E9B12291036878931"},
       {"IComponent", Vst::IComponent::iid, "E831FF31F2D54301928EBBEE25697802", "31FF31E8D5F20143928EBBEE25697802"},
-      {"IAudioProcessor", Vst::IAudioProcessor::iid, "42043F99B7DA453CA569E79D9AAEC33D", "993F0442DAB73C45A569E79D9AAEC33D"},
-      {"IEditController", Vst::IEditController::iid, "DCD7BBE37742448DA874AACC979C759E", "E3BBD7DC42778D44A874AACC979C759E"},
+      {"IAudioProcessor", Vst::IAudioProcessor::iid, "42043F99B7DA453CA569E79D9AAEC33D",
+       "993F0442DAB73C45A569E79D9AAEC33D"},
+      {"IEditController", Vst::IEditController::iid, "DCD7BBE37742448DA874AACC979C759E",
+       "E3BBD7DC42778D44A874AACC979C759E"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Hex(c.iid, kNonCom), c.nonCom) << c.name;
@@ -114,7 +116,7 @@ TEST(Conventions, PublishedValues) {
     std::uint32_t com;
     tresult nonCom;
   } cases[] = {
-      {"kNoInterface", kNoInterface, 0x80004002u, -1},     {"kInvalidArgument", kInvalidArgument, 0x80070057u, 2},
+      {"kNoInterface", kNoInterface, 0x80004002u, -1},      {"kInvalidArgument", kInvalidArgument, 0x80070057u, 2},
       {"kNotImplemented", kNotImplemented, 0x80004001u, 3}, {"kInternalError", kInternalError, 0x80004005u, 4},
       {"kNotInitialized", kNotInitialized, 0x8000FFFFu, 5}, {"kOutOfMemory", kOutOfMemory, 0x8007000Eu, 6},
   };
@@ -174,7 +176,9 @@ TEST(FieldText, Utf16Conversions) {
     std::u16string utf16;
   } cases[] = {
       {"-24.0", u"-24.0"},
-      {"Gr\xC3\xB6\xC3\x9F" "e", u"Gr\u00F6\u00DFe"},
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       u"Gr\u00F6\u00DFe"},
       {"\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
       {"", u""},
   };
@@ -189,7 +193,11 @@ TEST(FieldText, Utf16Conversions) {
 TEST(FieldText, BadInputNeverOverrunsOrStops) {
   // Invalid UTF-8 (a lone continuation byte, a truncated sequence, an overlong form) becomes U+FFFD.
   TChar buf[16];
-  Text::Utf8ToUtf16("a\x80" "b\xE2\x82" "\xC0\xAF", buf);
+  Text::Utf8ToUtf16(
+      "a\x80"
+      "b\xE2\x82"
+      "\xC0\xAF",
+      buf);
   EXPECT_EQ(std::u16string(buf), u"a\uFFFDb\uFFFD\uFFFD\uFFFD\uFFFD");
 
   // A full field keeps its terminator and never splits a surrogate pair.

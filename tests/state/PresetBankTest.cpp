@@ -88,7 +88,8 @@ TEST(PresetBank, EveryPresetRecallsWithItsValues) {
     for (int p = 0; p < 20; ++p) {
       // With makeup gain on, the recall's own hooks compute "output" from "input".
       if (makeupGain && p == ParamIndex::Output) continue;
-      EXPECT_EQ(values[static_cast<size_t>(p)], preset.values[static_cast<size_t>(p)]) << preset.name << ", parameter " << p;
+      EXPECT_EQ(values[static_cast<size_t>(p)], preset.values[static_cast<size_t>(p)])
+          << preset.name << ", parameter " << p;
     }
   }
   // "Empty" brings back every default.

@@ -44,7 +44,7 @@ TEST(StateBuffer, GrowthRuleForSingleRequests) {
       {4096, 4001, 8096},
       {4096, 16289, 20384},
       {4096, 9 * 1024 * 1024, 9 * 1024 * 1024 + 4194304 - 96},  // the step is capped at 4 MiB
-      {100, 50, 150},      // below 4096 the step is simply added
+      {100, 50, 150},                                           // below 4096 the step is simply added
       {100, 1000, 1500},
   };
   for (const Case& c : cases) {
@@ -78,8 +78,7 @@ TEST(StateBuffer, AppendsLittleEndianWithoutAlignment) {
   b.Append(1.0f);
   b.Append(-2.5);
   const std::string expected = std::string("x") + std::string("\x04\x03\x02\x01", 4) +
-                               std::string("\x00\x00\x80\x3F", 4) +
-                               std::string("\x00\x00\x00\x00\x00\x00\x04\xC0", 8);
+                               std::string("\x00\x00\x80\x3F", 4) + std::string("\x00\x00\x00\x00\x00\x00\x04\xC0", 8);
   ASSERT_EQ(b.Size(), 17);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.Data()), 17), expected);
 

@@ -24,11 +24,11 @@ using statetest::RecordingPlugin;
 // The default state's text, parameter by parameter, as the JSON library writes it.
 std::string DefaultStateText(const char* version) {
   const std::vector<std::pair<const char*, const char*>> params = {
-      {"input", "-24.0"},       {"output", "-24.0"},      {"ratio", "0.0"},        {"attack", "3.0"},
-      {"release", "5.0"},       {"comp. off", "0.0"},     {"analog", "1.0"},       {"hiss", "1.0"},
-      {"target GR", "-5.0"},    {"auto GR", "0.0"},       {"auto Att/Rel", "0.0"}, {"input trim", "0.0"},
-      {"output trim", "0.0"},   {"link I/O", "0.0"},      {"makeup gain", "0.0"},  {"auto gain", "0.0"},
-      {"auto gain target", "0.0"}, {"Bypass", "0.0"},     {"oversampling", "0.0"}, {"Dry/Wet", "100.0"},
+      {"input", "-24.0"},          {"output", "-24.0"},  {"ratio", "0.0"},        {"attack", "3.0"},
+      {"release", "5.0"},          {"comp. off", "0.0"}, {"analog", "1.0"},       {"hiss", "1.0"},
+      {"target GR", "-5.0"},       {"auto GR", "0.0"},   {"auto Att/Rel", "0.0"}, {"input trim", "0.0"},
+      {"output trim", "0.0"},      {"link I/O", "0.0"},  {"makeup gain", "0.0"},  {"auto gain", "0.0"},
+      {"auto gain target", "0.0"}, {"Bypass", "0.0"},    {"oversampling", "0.0"}, {"Dry/Wet", "100.0"},
   };
   std::string text = "{\"params\":[";
   for (size_t i = 0; i < params.size(); ++i) {
@@ -100,7 +100,8 @@ TEST(StateChunk, JsonShapesAreReadOrPassedOver) {
       {"ratio snaps to the step", R"({"params":[{"name":"ratio","value":2.6}]})", {-24, 3, 3, 1}},
       {"an integer is a number", R"({"params":[{"name":"attack","value":7}]})", {-24, 0, 7, 1}},
       {"a negative integer", R"({"params":[{"name":"input","value":-30}]})", {-30, 0, 3, 1}},
-      {"the largest unsigned integer", R"({"params":[{"name":"attack","value":18446744073709551615}]})",
+      {"the largest unsigned integer",
+       R"({"params":[{"name":"attack","value":18446744073709551615}]})",
        {-24, 0, 7, 1}},
       {"a string value", R"({"params":[{"name":"attack","value":"7"}]})", d},
       {"a boolean value", R"({"params":[{"name":"hiss","value":false}]})", d},
@@ -111,9 +112,11 @@ TEST(StateChunk, JsonShapesAreReadOrPassedOver) {
       {"a name that is not a string", R"({"params":[{"name":3,"value":5},{"name":["attack"],"value":5}]})", d},
       {"an unknown name", R"({"params":[{"name":"Attack","value":5},{"name":"attack ","value":5}]})", d},
       {"a name with a zero byte", "{\"params\":[{\"name\":\"attack\\u0000x\",\"value\":5}]}", d},
-      {"elements of other shapes", R"({"params":[1,"attack",null,[{"name":"attack","value":5}],{"name":"input","value":-1}]})",
+      {"elements of other shapes",
+       R"({"params":[1,"attack",null,[{"name":"attack","value":5}],{"name":"input","value":-1}]})",
        {-1, 0, 3, 1}},
-      {"the last of several wins", R"({"params":[{"name":"attack","value":5},{"name":"attack","value":6}]})",
+      {"the last of several wins",
+       R"({"params":[{"name":"attack","value":5},{"name":"attack","value":6}]})",
        {-24, 0, 6, 1}},
       {"params missing", R"({"parameters":[{"name":"attack","value":5}]})", d},
       {"params not an array", R"({"params":{"name":"attack","value":5}})", d},
@@ -129,7 +132,8 @@ TEST(StateChunk, JsonShapesAreReadOrPassedOver) {
       {"clamped above", R"({"params":[{"name":"input","value":1e300},{"name":"ratio","value":-7}]})", {0, 0, 3, 1}},
       {"attack is not snapped", R"({"params":[{"name":"attack","value":3.14}]})", {-24, 0, 3.14, 1}},
       {"a toggle snaps", R"({"params":[{"name":"hiss","value":0.4}]})", {-24, 0, 3, 0}},
-      {"text ends at a zero byte", std::string(R"({"params":[{"name":"hiss","value":0}]})") + std::string("\0garbage", 8),
+      {"text ends at a zero byte",
+       std::string(R"({"params":[{"name":"hiss","value":0}]})") + std::string("\0garbage", 8),
        {-24, 0, 3, 0}},
   };
   for (const Case& c : cases) {
@@ -220,8 +224,8 @@ TEST(StateChunk, RawBlocks) {
   // Out of range values and a NaN, which has no place in any range: the parameter keeps its value.
   {
     RecordingPlugin rec;
-    const StateBuffer block =
-        RawBlockOf({-1000.0, std::numeric_limits<double>::infinity(), std::nan(""), -std::numeric_limits<double>::infinity()});
+    const StateBuffer block = RawBlockOf(
+        {-1000.0, std::numeric_limits<double>::infinity(), std::nan(""), -std::numeric_limits<double>::infinity()});
     EXPECT_EQ(rec.ReadState(block, 0), 32);
     EXPECT_EQ(rec.Values(), (std::vector<double>{-60, 4, 3, 0}));
   }
@@ -290,7 +294,8 @@ TEST(StateChunk, AllValuesAreStoredBeforeTheFirstHookAndLaterHooksSeeHookChanges
     // Like the makeup rule: the first parameter's hook moves a later one.
     if (index == 0) rec.GetParam(2)->Set(6.0);
   };
-  const StateBuffer chunk = ChunkOf(R"({"params":[{"name":"input","value":-10},{"name":"attack","value":2},{"name":"hiss","value":0}]})");
+  const StateBuffer chunk =
+      ChunkOf(R"({"params":[{"name":"input","value":-10},{"name":"attack","value":2},{"name":"hiss","value":0}]})");
   EXPECT_EQ(rec.ReadState(chunk, 0), chunk.Size());
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0], (std::vector<double>{-10, 0, 2, 0}));  // everything stored already
@@ -317,12 +322,9 @@ TEST(StateChunk, StateEqualsWithSinglePrecisionTolerance) {
     bool equal;
   };
   const Case cases[] = {
-      {3.0, true},
-      {3.000001, true},   // a difference that single precision hardly sees
-      {3.0000095, true},  // just inside the tolerance
-      {3.00002, false},
-      {2.99998, false},
-      {1e9, false},
+      {3.0, true},       {3.000001, true},  // a difference that single precision hardly sees
+      {3.0000095, true},                    // just inside the tolerance
+      {3.00002, false},  {2.99998, false}, {1e9, false},
   };
   for (const Case& c : cases) {
     char number[64];

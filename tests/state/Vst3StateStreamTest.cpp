@@ -413,7 +413,8 @@ TEST(Vst3StateStream, SaveAndReloadThroughTheComponentAndControllerInterfaces) {
   // Saved again, the state is the same bytes.
   MemoryStream resaved;
   ASSERT_EQ(component->getState(&resaved), kResultOk);
-  EXPECT_EQ(resaved.Content(), project.Content().substr(header.size(), static_cast<size_t>(componentEnd) - header.size()));
+  EXPECT_EQ(resaved.Content(),
+            project.Content().substr(header.size(), static_cast<size_t>(componentEnd) - header.size()));
 }
 
 TEST(Vst3StateStream, ARestoredBypassWordSetsTheHostSideBypassAndTheProcessing) {

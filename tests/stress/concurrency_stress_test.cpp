@@ -30,7 +30,8 @@ TEST(Concurrency, AudioThreadAgainstUiThread) {
     size_t position = 0;
     while (!stop.load()) {
       for (size_t c = 0; c < in.size(); ++c)
-        std::copy(loop[c].begin() + static_cast<long>(position), loop[c].begin() + static_cast<long>(position) + 256, in[c].begin());
+        std::copy(loop[c].begin() + static_cast<long>(position), loop[c].begin() + static_cast<long>(position) + 256,
+                  in[c].begin());
       position = (position + 256) % loop[0].size();
       const long n = blocks.fetch_add(1);
       d.Process(in, out, 256, (n / 50) % 4 != 3);  // the transport stops now and then

@@ -32,16 +32,16 @@ class MemoryStream final : public FakeUnknown<Steinberg::IBStream> {
       : bytes(data, data + size), pos(position) {}
 
   // Behaviour switches.
-  Steinberg::int32 maxPerRead = 0;        // deliver at most this many bytes per read (0: no limit)
-  int failReadNumber = -1;                // this read (counted from 0) reports kResultFalse
-  bool failedReadDelivers = false;        // ...and still delivers its bytes
-  int failFromReadNumber = -1;            // every read from this one on reports kResultFalse
-  bool failPastEnd = false;               // a read at the end reports kResultFalse instead of kResultOk
+  Steinberg::int32 maxPerRead = 0;  // deliver at most this many bytes per read (0: no limit)
+  int failReadNumber = -1;          // this read (counted from 0) reports kResultFalse
+  bool failedReadDelivers = false;  // ...and still delivers its bytes
+  int failFromReadNumber = -1;      // every read from this one on reports kResultFalse
+  bool failPastEnd = false;         // a read at the end reports kResultFalse instead of kResultOk
   bool tellFails = false;
-  Steinberg::int32 overstateCount = 0;    // add this to the count reported by each delivering read
-  bool countNegative = false;             // report a negative count
+  Steinberg::int32 overstateCount = 0;  // add this to the count reported by each delivering read
+  bool countNegative = false;           // report a negative count
   bool refuseWrites = false;
-  Steinberg::int32 writeLimit = -1;       // accept at most this many bytes in all (-1: no limit)
+  Steinberg::int32 writeLimit = -1;  // accept at most this many bytes in all (-1: no limit)
 
   // What happened.
   std::vector<ReadCall> reads;

@@ -83,7 +83,8 @@ class ParameterChanges final : public FakeUnknown<Steinberg::Vst::IParameterChan
 
   Steinberg::int32 getParameterCount() override;
   Steinberg::Vst::IParamValueQueue* getParameterData(Steinberg::int32 index) override;
-  Steinberg::Vst::IParamValueQueue* addParameterData(const Steinberg::Vst::ParamID* id, Steinberg::int32* index) override;
+  Steinberg::Vst::IParamValueQueue* addParameterData(const Steinberg::Vst::ParamID* id,
+                                                     Steinberg::int32* index) override;
 
  private:
   ParamValueQueue& QueueFor(Steinberg::Vst::ParamID id, Steinberg::int32* index);
@@ -100,10 +101,10 @@ class RecordingComponentHandler final : public FakeUnknown<Steinberg::Vst::IComp
   enum class Call { BeginEdit, PerformEdit, EndEdit, RestartComponent };
   struct Record {
     Call call;
-    Steinberg::Vst::ParamID id;          // the edits
-    Steinberg::Vst::ParamValue value;    // PerformEdit
-    Steinberg::int32 flags;              // RestartComponent
-    std::thread::id thread;              // the caller's
+    Steinberg::Vst::ParamID id;        // the edits
+    Steinberg::Vst::ParamValue value;  // PerformEdit
+    Steinberg::int32 flags;            // RestartComponent
+    std::thread::id thread;            // the caller's
   };
 
   Steinberg::tresult beginEdit(Steinberg::Vst::ParamID id) override;

@@ -24,7 +24,9 @@ using webengine::RecordingEngine;
 
 constexpr auto kPatience = 10s;
 bool Pump(const std::function<bool()>& done) { return vorlak::loop::PumpUntil(done, kPatience); }
-void Drain() { vorlak::loop::PumpUntil([] { return false; }, 30ms); }
+void Drain() {
+  vorlak::loop::PumpUntil([] { return false; }, 30ms);
+}
 
 const std::string kShim = "function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};";
 const std::string kBlocker =
@@ -128,10 +130,8 @@ TEST_F(WebView2SideTest, BoundsAreScaledAndCutToWholePixels) {
     float x, y, width, height, scale;
     RECT expected;
   } cases[] = {
-      {0, 0, 800, 600, 1.0f, {0, 0, 800, 600}},
-      {0, 0, 800, 600, 1.5f, {0, 0, 1200, 900}},
-      {10, 20, 800, 600, 1.5f, {15, 30, 1215, 930}},
-      {0, 0, 800.9f, 600.7f, 1.0f, {0, 0, 800, 600}},
+      {0, 0, 800, 600, 1.0f, {0, 0, 800, 600}},        {0, 0, 800, 600, 1.5f, {0, 0, 1200, 900}},
+      {10, 20, 800, 600, 1.5f, {15, 30, 1215, 930}},   {0, 0, 800.9f, 600.7f, 1.0f, {0, 0, 800, 600}},
       {0, 0, 533.3f, 400.2f, 1.25f, {0, 0, 666, 500}},
   };
   for (const auto& c : cases) {
@@ -159,8 +159,8 @@ TEST_F(WebView2SideTest, ScriptsGoNowhereWithoutAWebView) {
 
 TEST_F(WebView2SideTest, TheScriptLimitCountsUtf16UnitsWithTheTerminator) {
   OpenAndWait();
-  const std::string euro = "\xe2\x82\xac";           // one unit, three bytes
-  const std::string grin = "\xf0\x9f\x98\x80";       // two units, four bytes
+  const std::string euro = "\xe2\x82\xac";      // one unit, three bytes
+  const std::string grin = "\xf0\x9f\x98\x80";  // two units, four bytes
   auto repeat = [](const std::string& s, std::size_t n) {
     std::string out;
     out.reserve(s.size() * n);

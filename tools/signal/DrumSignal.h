@@ -33,7 +33,8 @@ class TestNoise {
 inline std::vector<std::vector<double>> MakeDrumSignal(int channels, int frames, double rate, double level,
                                                        uint64_t seed = 0x5EED2024u) {
   constexpr double kPi = 3.14159265358979323846;
-  std::vector<std::vector<double>> out(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames), 0.0));
+  std::vector<std::vector<double>> out(static_cast<size_t>(channels),
+                                       std::vector<double>(static_cast<size_t>(frames), 0.0));
   TestNoise timing(seed);
   const int silentTail = std::min(static_cast<int>(0.3 * rate), frames / 5);
   const int playing = std::max(0, frames - silentTail);
@@ -51,7 +52,8 @@ inline std::vector<std::vector<double>> MakeDrumSignal(int channels, int frames,
   for (int c = 0; c < channels; ++c) {
     TestNoise noise(seed * 31 + static_cast<uint64_t>(c) + 7);
     std::vector<double>& x = out[static_cast<size_t>(c)];
-    for (int i = 0; i < playing; ++i) x[static_cast<size_t>(i)] = 0.12 * std::sin(2.0 * kPi * (220.0 + 3.0 * c) * i / rate);
+    for (int i = 0; i < playing; ++i)
+      x[static_cast<size_t>(i)] = 0.12 * std::sin(2.0 * kPi * (220.0 + 3.0 * c) * i / rate);
     for (const Hit& h : hits) {
       const int length = std::min(playing - h.start, static_cast<int>(0.5 * rate));
       for (int k = 0; k < length; ++k) {

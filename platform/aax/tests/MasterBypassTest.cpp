@@ -75,8 +75,8 @@ TEST_P(TextListTest, NearestStepsText) {
 INSTANTIATE_TEST_SUITE_P(FiveTexts, TextListTest,
                          testing::Values(TextCase{0.0, "4"}, TextCase{0.25, "8"}, TextCase{0.5, "12"},
                                          TextCase{0.75, "20"}, TextCase{1.0, "All"}, TextCase{0.124, "4"},
-                                         TextCase{0.125, "8"}, TextCase{0.87, "20"}, TextCase{0.875, "All"}, TextCase{-1.0, "4"},
-                                         TextCase{2.0, "All"}));
+                                         TextCase{0.125, "8"}, TextCase{0.87, "20"}, TextCase{0.875, "All"},
+                                         TextCase{-1.0, "4"}, TextCase{2.0, "All"}));
 
 TEST(TextList, NothingToShow) {
   std::string text = "untouched";

@@ -92,28 +92,28 @@ constexpr auto Changed = AAX_ESetOutcome::Changed;
 constexpr auto Unchanged = AAX_ESetOutcome::Unchanged;
 constexpr auto Refused = AAX_ESetOutcome::Refused;
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, StoreTest,
-    testing::Values(StoreCase{"InRange", C, 128, 0.0, 0.25, 0.25, Changed},
-                    StoreCase{"SameValue", C, 128, 0.25, 0.25, 0.25, Unchanged},
-                    StoreCase{"TinyStepIsAChange", C, 128, 0.25, 0.2500000001, 0.2500000001, Changed},
-                    StoreCase{"BelowZeroClamps", C, 128, 0.5, -0.5, 0.0, Changed},
-                    StoreCase{"AboveOneClamps", C, 128, 0.5, 1.5, 1.0, Changed},
-                    StoreCase{"ClampedToWhatIsThere", C, 128, 1.0, 7.0, 1.0, Unchanged},
-                    StoreCase{"MinusInfinity", C, 128, 0.5, -kInf, 0.0, Changed},
-                    StoreCase{"PlusInfinity", C, 128, 0.5, kInf, 1.0, Changed},
-                    StoreCase{"NegativeZeroIsZero", C, 128, 0.0, -0.0, 0.0, Unchanged},
-                    StoreCase{"NaNRefused", C, 128, 0.5, kNaN, 0.5, Refused},
-                    StoreCase{"ContinuousNotSnapped", C, 2, 0.0, 0.3, 0.3, Changed},
-                    StoreCase{"OnOffLowStaysOff", D, 2, 0.0, 0.3, 0.0, Unchanged},
-                    StoreCase{"OnOffHalfIsOn", D, 2, 0.0, 0.5, 1.0, Changed},
-                    StoreCase{"OnOffHighIsOn", D, 2, 0.0, 0.7, 1.0, Changed},
-                    StoreCase{"OnOffAboveOneIsOn", D, 2, 0.0, 3.0, 1.0, Changed},
-                    StoreCase{"FiveStepsNearest", D, 5, 0.0, 0.6, 0.5, Changed},
-                    StoreCase{"FiveStepsHalfGoesUp", D, 5, 0.0, 0.125, 0.25, Changed},
-                    StoreCase{"FiveStepsJustBelowHalf", D, 5, 0.0, 0.124, 0.0, Unchanged},
-                    StoreCase{"DiscreteNaNRefused", D, 5, 0.5, kNaN, 0.5, Refused}),
-    StoreCaseName);
+INSTANTIATE_TEST_SUITE_P(Values, StoreTest,
+                         testing::Values(StoreCase{"InRange", C, 128, 0.0, 0.25, 0.25, Changed},
+                                         StoreCase{"SameValue", C, 128, 0.25, 0.25, 0.25, Unchanged},
+                                         StoreCase{"TinyStepIsAChange", C, 128, 0.25, 0.2500000001, 0.2500000001,
+                                                   Changed},
+                                         StoreCase{"BelowZeroClamps", C, 128, 0.5, -0.5, 0.0, Changed},
+                                         StoreCase{"AboveOneClamps", C, 128, 0.5, 1.5, 1.0, Changed},
+                                         StoreCase{"ClampedToWhatIsThere", C, 128, 1.0, 7.0, 1.0, Unchanged},
+                                         StoreCase{"MinusInfinity", C, 128, 0.5, -kInf, 0.0, Changed},
+                                         StoreCase{"PlusInfinity", C, 128, 0.5, kInf, 1.0, Changed},
+                                         StoreCase{"NegativeZeroIsZero", C, 128, 0.0, -0.0, 0.0, Unchanged},
+                                         StoreCase{"NaNRefused", C, 128, 0.5, kNaN, 0.5, Refused},
+                                         StoreCase{"ContinuousNotSnapped", C, 2, 0.0, 0.3, 0.3, Changed},
+                                         StoreCase{"OnOffLowStaysOff", D, 2, 0.0, 0.3, 0.0, Unchanged},
+                                         StoreCase{"OnOffHalfIsOn", D, 2, 0.0, 0.5, 1.0, Changed},
+                                         StoreCase{"OnOffHighIsOn", D, 2, 0.0, 0.7, 1.0, Changed},
+                                         StoreCase{"OnOffAboveOneIsOn", D, 2, 0.0, 3.0, 1.0, Changed},
+                                         StoreCase{"FiveStepsNearest", D, 5, 0.0, 0.6, 0.5, Changed},
+                                         StoreCase{"FiveStepsHalfGoesUp", D, 5, 0.0, 0.125, 0.25, Changed},
+                                         StoreCase{"FiveStepsJustBelowHalf", D, 5, 0.0, 0.124, 0.0, Unchanged},
+                                         StoreCase{"DiscreteNaNRefused", D, 5, 0.5, kNaN, 0.5, Refused}),
+                         StoreCaseName);
 
 struct DefaultCase {
   const char* what;
@@ -271,8 +271,7 @@ TEST_F(EffectTest, HostHearsEveryStoredValueAsStored) {
   effect.SetParameterNormalizedValue("2", 0.4);   // told the step it went to
   effect.SetParameterNormalizedValue("1", kNaN);  // nothing stored, nothing told
   effect.SetParameterNormalizedValue("9", 0.1);   // unknown, nothing told
-  const std::vector<std::pair<std::string, double>> expected = {
-      {"1", 0.75}, {"1", 0.75}, {"1", 1.0}, {"2", 1.0 / 3.0}};
+  const std::vector<std::pair<std::string, double>> expected = {{"1", 0.75}, {"1", 0.75}, {"1", 1.0}, {"2", 1.0 / 3.0}};
   EXPECT_EQ(controller.ParameterSets(), expected);
 }
 
@@ -337,13 +336,12 @@ TEST_P(ControllerStemTest, AnswersTheStemFormatsItWasMadeWith) {
   EXPECT_EQ(host.GetOutputStemFormat(nullptr), AAX_ERROR_NULL_OBJECT);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, ControllerStemTest,
-    testing::Values(StemCase{"Mono", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono},
-                    StemCase{"Stereo", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo},
-                    StemCase{"MonoToStereo", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo},
-                    StemCase{"None", AAX_eStemFormat_None, AAX_eStemFormat_None}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Formats, ControllerStemTest,
+                         testing::Values(StemCase{"Mono", AAX_eStemFormat_Mono, AAX_eStemFormat_Mono},
+                                         StemCase{"Stereo", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo},
+                                         StemCase{"MonoToStereo", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo},
+                                         StemCase{"None", AAX_eStemFormat_None, AAX_eStemFormat_None}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(RecordingControllerDefaults, StereoAt48k) {
   const RecordingController controller;

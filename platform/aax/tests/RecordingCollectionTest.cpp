@@ -86,10 +86,10 @@ TEST(RecordingCollection, RecordsEveryCallInOrder) {
   };
   for (const auto& line : ComponentCalls(0, "0x54737431", "0x00000001")) expected.push_back(line);
   for (const auto& line : ComponentCalls(1, "0x54737432", "0x00010002")) expected.push_back(line);
-  for (const char* line : {"effect 0 AddProcPtr(proc, 0) = 0", "effect 0 AddProcPtr(proc, 1) = 0",
-                           "collection AddEffect(\"com.example.squash\", effect 0) = 0",
-                           "collection SetManufacturerName(\"Example\") = 0",
-                           "collection SetPackageVersion(0x00010000) = 0"})
+  for (const char* line :
+       {"effect 0 AddProcPtr(proc, 0) = 0", "effect 0 AddProcPtr(proc, 1) = 0",
+        "collection AddEffect(\"com.example.squash\", effect 0) = 0", "collection SetManufacturerName(\"Example\") = 0",
+        "collection SetPackageVersion(0x00010000) = 0"})
     expected.push_back(line);
   EXPECT_EQ(collection.CallLog(), expected);
   ASSERT_EQ(collection.Calls().size(), expected.size());

@@ -101,7 +101,8 @@ TEST_P(PropertyIdTest, HasItsNumber) { EXPECT_EQ(static_cast<std::int32_t>(GetPa
 INSTANTIATE_TEST_SUITE_P(
     Ids, PropertyIdTest,
     testing::Values(PropertyCase{AAX_eProperty_ManufacturerID, 11}, PropertyCase{AAX_eProperty_ProductID, 12},
-                    PropertyCase{AAX_eProperty_PlugInID_Native, 13}, PropertyCase{AAX_eProperty_PlugInID_AudioSuite, 14},
+                    PropertyCase{AAX_eProperty_PlugInID_Native, 13},
+                    PropertyCase{AAX_eProperty_PlugInID_AudioSuite, 14},
                     PropertyCase{AAX_eProperty_InputStemFormat, 51}, PropertyCase{AAX_eProperty_OutputStemFormat, 52},
                     PropertyCase{AAX_eProperty_LatencyContribution, 56}, PropertyCase{AAX_eProperty_CanBypass, 60},
                     PropertyCase{AAX_eProperty_Id300, 300}, PropertyCase{AAX_eProperty_UsesTransport, 306},

@@ -91,12 +91,18 @@ Value Value::numberWithBool(bool value) {
 Value::Kind Value::kind() const {
   if (!node) return Kind::Nil;
   switch (node->json.type()) {
-    case nlohmann::json::value_t::null: return Kind::Null;
-    case nlohmann::json::value_t::boolean: return Kind::Boolean;
-    case nlohmann::json::value_t::string: return Kind::String;
-    case nlohmann::json::value_t::array: return Kind::Array;
-    case nlohmann::json::value_t::object: return Kind::Dictionary;
-    default: return Kind::Number;
+    case nlohmann::json::value_t::null:
+      return Kind::Null;
+    case nlohmann::json::value_t::boolean:
+      return Kind::Boolean;
+    case nlohmann::json::value_t::string:
+      return Kind::String;
+    case nlohmann::json::value_t::array:
+      return Kind::Array;
+    case nlohmann::json::value_t::object:
+      return Kind::Dictionary;
+    default:
+      return Kind::Number;
   }
 }
 

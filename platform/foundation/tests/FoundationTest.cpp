@@ -35,7 +35,8 @@ class ScopedVariable {
 };
 
 std::string First(bool expandTilde = true) {
-  const NSArray folders = NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, expandTilde);
+  const NSArray folders =
+      NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, expandTilde);
   return folders.count() > 0 ? folders.objectAtIndex(0)->UTF8String() : "<none>";
 }
 
@@ -70,11 +71,12 @@ TEST(FoundationFolders, TestOverrideTildeAndUnknownFolders) {
   SetHomeDirectory(nullptr);
   EXPECT_EQ(First(), "/Users/tester/Library/Application Support");
 
-  const NSArray other = NSSearchPathForDirectoriesInDomains(static_cast<NSSearchPathDirectory>(9), NSUserDomainMask, true);
+  const NSArray other =
+      NSSearchPathForDirectoriesInDomains(static_cast<NSSearchPathDirectory>(9), NSUserDomainMask, true);
   EXPECT_EQ(other.count(), 0u);
   EXPECT_EQ(other.objectAtIndex(0), nullptr);
-  const NSArray system = NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory,
-                                                             static_cast<NSSearchPathDomainMask>(8), true);
+  const NSArray system =
+      NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, static_cast<NSSearchPathDomainMask>(8), true);
   EXPECT_EQ(system.count(), 0u);
 }
 
@@ -87,9 +89,7 @@ TEST(FoundationStrings, OnlyWellFormedUtf8MakesAString) {
     const char* text;
     bool made;
   } cases[] = {
-      {"SPVFD(3, 0.500000)", true},
-      {"J\xC3\xB6rg \xE2\x82\xAC \xF0\x9F\x8E\xB5", true},
-      {"", true},
+      {"SPVFD(3, 0.500000)", true}, {"J\xC3\xB6rg \xE2\x82\xAC \xF0\x9F\x8E\xB5", true}, {"", true},
       {"cut \xC3", false},          // a character cut short
       {"\xE9t\xE9", false},         // Latin-1
       {"\xC0\xAF", false},          // overlong "/"
@@ -154,7 +154,8 @@ TEST(FoundationLog, OneLineOnStandardErrorWithObjectsDescribed) {
   ASSERT_NE(firstEnd, std::string::npos);
   const std::string first = out.substr(0, firstEnd);
   const std::string second = out.substr(firstEnd + 1);
-  EXPECT_NE(first.find("] Error Error Domain=WKErrorDomain Code=4 \"A JavaScript exception occurred\""), std::string::npos)
+  EXPECT_NE(first.find("] Error Error Domain=WKErrorDomain Code=4 \"A JavaScript exception occurred\""),
+            std::string::npos)
       << first;
   EXPECT_NE(second.find("] mixed -7 0.50 words (null) 100%\n"), std::string::npos) << second;
   EXPECT_EQ(second.find('\n'), second.size() - 1) << "one line each";

@@ -126,7 +126,8 @@ void CFRunLoopWakeUp(CFRunLoopRef runLoop) {
 
 void CFRunLoopPerformBlock(CFRunLoopRef runLoop, std::function<void()> block) {
   Lock lk(S().mutex);
-  if (ThreadLoop* loop = FindLoop(Handle(runLoop))) loop->blocks.push_back(Block{loop->nextBlockSeq++, std::move(block)});
+  if (ThreadLoop* loop = FindLoop(Handle(runLoop)))
+    loop->blocks.push_back(Block{loop->nextBlockSeq++, std::move(block)});
   // A block for an ended thread is destroyed with the parameter, after the lock is released.
 }
 

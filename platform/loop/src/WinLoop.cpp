@@ -33,8 +33,8 @@ WinTimer* FindTimer(ThreadLoop& loop, HWND hwnd, UINT_PTR id) {
 
 // The next message in Windows' order, or false. The lock is held.
 bool Retrieve(ThreadLoop& me, HWND filter, bool remove, Clock::time_point now, MSG* out) {
-  auto posted = std::find_if(me.posted.begin(), me.posted.end(),
-                             [&](const MSG& m) { return !filter || m.hwnd == filter; });
+  auto posted =
+      std::find_if(me.posted.begin(), me.posted.end(), [&](const MSG& m) { return !filter || m.hwnd == filter; });
   if (posted != me.posted.end()) {
     *out = *posted;
     if (remove) me.posted.erase(posted);

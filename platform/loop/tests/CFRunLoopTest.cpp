@@ -262,7 +262,8 @@ TEST_F(CFRunLoopTest, RunReportsWhatEndedIt) {
        kCFRunLoopRunTimedOut},
       {"stopped before the run", [] { CFRunLoopStop(CFRunLoopGetCurrent()); }, kPatience.count(), false,
        kCFRunLoopRunStopped},
-      {"a block that stops the loop", [] { CFRunLoopPerformBlock(CFRunLoopGetCurrent(), [] { CFRunLoopStop(CFRunLoopGetCurrent()); }); },
+      {"a block that stops the loop",
+       [] { CFRunLoopPerformBlock(CFRunLoopGetCurrent(), [] { CFRunLoopStop(CFRunLoopGetCurrent()); }); },
        kPatience.count(), false, kCFRunLoopRunStopped},
   };
   for (const auto& c : cases) {

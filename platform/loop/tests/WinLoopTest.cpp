@@ -70,7 +70,9 @@ int DispatchPending(HWND filter = nullptr) {
   return n;
 }
 
-void PumpFor(std::chrono::milliseconds d) { PumpUntil([] { return false; }, d); }
+void PumpFor(std::chrono::milliseconds d) {
+  PumpUntil([] { return false; }, d);
+}
 
 // Thread timers have no user data: their procedure reports here.
 struct ThreadTimerLog {
@@ -317,7 +319,7 @@ TEST_F(WinLoopTest, DestroyedWindowGetsNothingMore) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(PostMessage(hwnd, WM_USER, i, 0));
   MSG early;
   ASSERT_TRUE(PeekMessage(&early, hwnd, PM_REMOVE));  // retrieved, not yet dispatched
-  std::this_thread::sleep_for(30ms);                   // the timer is due too
+  std::this_thread::sleep_for(30ms);                  // the timer is due too
 
   ASSERT_TRUE(DestroyWindow(hwnd));
   EXPECT_FALSE(IsWindow(hwnd));
@@ -503,7 +505,8 @@ TEST_F(WinLoopTest, CallsOnMissingHandlesFailQuietly) {
       {"KillTimer unknown thread timer", [] { return KillTimer(nullptr, 0x42); }},
       {"PeekMessage(null)", [] { return PeekMessage(nullptr, nullptr, PM_REMOVE); }},
       {"GetMessage(null)", [] { return GetMessage(nullptr, nullptr) != -1; }},
-      {"GetMessage for a missing window", [&] {
+      {"GetMessage for a missing window",
+       [&] {
          MSG msg;
          return GetMessage(&msg, bogus) != -1;
        }},

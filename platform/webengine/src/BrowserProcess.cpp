@@ -106,9 +106,7 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const Launch& launch, int 
   return std::unique_ptr<BrowserProcess>(new BrowserProcess(pid));
 }
 
-BrowserProcess::~BrowserProcess() {
-  Terminate(std::chrono::milliseconds(0));
-}
+BrowserProcess::~BrowserProcess() { Terminate(std::chrono::milliseconds(0)); }
 
 bool BrowserProcess::ExitedLocked() {
   if (exited_) return true;
@@ -199,9 +197,7 @@ TempDirectory::TempDirectory(const std::string& prefix) {
   if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
-TempDirectory::~TempDirectory() {
-  Remove();
-}
+TempDirectory::~TempDirectory() { Remove(); }
 
 void TempDirectory::Remove() {
   if (path_.empty() || removed_) return;

@@ -15,16 +15,15 @@ class BrowserProcess {
  public:
   struct Launch {
     std::string path;
-    std::vector<std::string> arguments;  // after argv[0]
+    std::vector<std::string> arguments;                            // after argv[0]
     std::vector<std::pair<std::string, std::string>> environment;  // set or replaced in the child
-    std::string logPath;  // the child's stdout and stderr; empty: /dev/null
+    std::string logPath;                                           // the child's stdout and stderr; empty: /dev/null
   };
 
   // Starts the browser with `commandFd` as its descriptor 3 and `eventFd` as its descriptor 4. The
   // child inherits no other descriptor of ours (a host's open files, other engines' pipes). Returns
   // null and sets `error` when it could not be started.
-  static std::unique_ptr<BrowserProcess> Start(const Launch& launch, int commandFd, int eventFd,
-                                               std::string& error);
+  static std::unique_ptr<BrowserProcess> Start(const Launch& launch, int commandFd, int eventFd, std::string& error);
 
   ~BrowserProcess();
   BrowserProcess(const BrowserProcess&) = delete;

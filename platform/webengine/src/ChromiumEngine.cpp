@@ -229,10 +229,11 @@ void ChromiumEngine::Session::OnAttached(const Json& result, const std::string& 
   setup.push_back({"Page.enable"});
   setup.push_back({"Runtime.enable"});
   setup.push_back({"Page.setLifecycleEventsEnabled", {{"enabled", true}}});
-  setup.push_back({"Fetch.enable", {{"patterns", Json::array({{{"urlPattern", origin_ + "/*"}, {"requestStage", "Request"}}})}}});
+  setup.push_back(
+      {"Fetch.enable", {{"patterns", Json::array({{{"urlPattern", origin_ + "/*"}, {"requestStage", "Request"}}})}}});
   setup.push_back({"Runtime.addBinding", {{"name", bindingName_}}});
-  setup.push_back({"Page.addScriptToEvaluateOnNewDocument",
-                   {{"source", detail::ChannelScript(options_.channel, bindingName_)}}});
+  setup.push_back(
+      {"Page.addScriptToEvaluateOnNewDocument", {{"source", detail::ChannelScript(options_.channel, bindingName_)}}});
   for (auto& command : setup) command.barrier = true;
   if (windowed_) {
     Outgoing window{"Browser.getWindowForTarget", {{"targetId", targetId_}}};
@@ -304,7 +305,8 @@ void ChromiumEngine::Session::ExecuteScript(std::string script, ScriptCallback d
     if (!error.empty()) return engine_.DeliverScriptResult(done, ScriptResult{false, {}, error});
     engine_.DeliverScriptResult(done, detail::EvaluationResult(result));
   };
-  if (!EnqueueOrFail(std::move(command))) engine_.DeliverScriptResult(std::move(done), ScriptResult{false, {}, kLostBrowser});
+  if (!EnqueueOrFail(std::move(command)))
+    engine_.DeliverScriptResult(std::move(done), ScriptResult{false, {}, kLostBrowser});
 }
 
 bool ChromiumEngine::Session::Navigate(NavigationId id, std::string html) {
@@ -377,7 +379,8 @@ void ChromiumEngine::Session::OnEvent(const std::string& method, const Json& par
   } else if (method == "Page.lifecycleEvent") {
     if (params.value("name", std::string()) == "load") OnLoad(params.value("loaderId", std::string()));
   } else if (method == "Runtime.bindingCalled") {
-    if (params.value("name", std::string()) == bindingName_) engine_.DeliverMessage(params.value("payload", std::string()));
+    if (params.value("name", std::string()) == bindingName_)
+      engine_.DeliverMessage(params.value("payload", std::string()));
   } else if (method == "Runtime.consoleAPICalled") {
     engine_.DeliverConsoleMessage(params.value("type", std::string("log")),
                                   detail::ConsoleText(params.value("args", Json::array())));
@@ -386,8 +389,8 @@ void ChromiumEngine::Session::OnEvent(const std::string& method, const Json& par
   } else if (method == "Page.javascriptDialogOpening") {
     // Nobody is there to answer a dialog, and an open one stops the page: accept it, as a user would
     // who clicks OK, and say so on the console.
-    engine_.DeliverConsoleMessage("dialog", params.value("type", std::string()) + ": " +
-                                                params.value("message", std::string()));
+    engine_.DeliverConsoleMessage("dialog",
+                                  params.value("type", std::string()) + ": " + params.value("message", std::string()));
     pipe_->Send("Page.handleJavaScriptDialog",
                 {{"accept", true}, {"promptText", params.value("defaultPrompt", std::string())}}, sessionId);
   } else if (method == "Inspector.targetCrashed") {
@@ -424,8 +427,11 @@ void ChromiumEngine::Session::OnRequestPaused(const Json& params, const std::str
   if (html) {
     Json headers = Json::array({{{"name", "Content-Type"}, {"value", "text/html; charset=utf-8"}},
                                 {{"name", "Cache-Control"}, {"value", "no-store"}}});
-    pipe_->Send("Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 200},
-                                         {"responseHeaders", std::move(headers)}, {"body", detail::Base64Encode(*html)}},
+    pipe_->Send("Fetch.fulfillRequest",
+                {{"requestId", requestId},
+                 {"responseCode", 200},
+                 {"responseHeaders", std::move(headers)},
+                 {"body", detail::Base64Encode(*html)}},
                 sessionId);
   } else if (stale) {
     // A replaced document: its navigation is over, do not let it commit.
@@ -540,25 +546,15 @@ std::string ChromiumEngine::Session::ActivePortFile(std::chrono::milliseconds wa
 ChromiumEngine::ChromiumEngine(Dispatcher post, ChromiumOptions options)
     : WebEngine(std::move(post)), session_(std::make_unique<Session>(*this, std::move(options))) {}
 
-ChromiumEngine::~ChromiumEngine() {
-  Close();
-}
+ChromiumEngine::~ChromiumEngine() { Close(); }
 
-bool ChromiumEngine::IsRunning() const {
-  return !IsClosed() && session_->IsRunning();
-}
+bool ChromiumEngine::IsRunning() const { return !IsClosed() && session_->IsRunning(); }
 
-bool ChromiumEngine::IsWindowed() const {
-  return session_->IsWindowed();
-}
+bool ChromiumEngine::IsWindowed() const { return session_->IsWindowed(); }
 
-int ChromiumEngine::BrowserPid() const {
-  return session_->Pid();
-}
+int ChromiumEngine::BrowserPid() const { return session_->Pid(); }
 
-std::string ChromiumEngine::ProfileDirectory() const {
-  return session_->Folder();
-}
+std::string ChromiumEngine::ProfileDirectory() const { return session_->Folder(); }
 
 std::string ChromiumEngine::DevToolsWebSocketUrl(std::chrono::milliseconds wait) const {
   const std::string active = session_->ActivePortFile(wait);
@@ -574,32 +570,22 @@ int ChromiumEngine::DevToolsPort(std::chrono::milliseconds wait) const {
   return std::atoi(active.substr(0, newline).c_str());
 }
 
-bool ChromiumEngine::BrowserAvailable(const std::string& path) {
-  return ::access(path.c_str(), X_OK) == 0;
-}
+bool ChromiumEngine::BrowserAvailable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
-void ChromiumEngine::DoAddDocumentScript(DocumentScript script) {
-  session_->AddDocumentScript(std::move(script));
-}
+void ChromiumEngine::DoAddDocumentScript(DocumentScript script) { session_->AddDocumentScript(std::move(script)); }
 
 void ChromiumEngine::DoExecuteScript(std::string script, ScriptCallback done) {
   session_->ExecuteScript(std::move(script), std::move(done));
 }
 
-bool ChromiumEngine::DoNavigate(NavigationId id, std::string html) {
-  return session_->Navigate(id, std::move(html));
-}
+bool ChromiumEngine::DoNavigate(NavigationId id, std::string html) { return session_->Navigate(id, std::move(html)); }
 
-void ChromiumEngine::DoSetBounds(int x, int y, int width, int height) {
-  session_->SetBounds(x, y, width, height);
-}
+void ChromiumEngine::DoSetBounds(int x, int y, int width, int height) { session_->SetBounds(x, y, width, height); }
 
 void ChromiumEngine::DoCaptureScreenshot(std::string path, DoneCallback done) {
   session_->CaptureScreenshot(std::move(path), std::move(done));
 }
 
-void ChromiumEngine::DoClose() {
-  session_->Shutdown();
-}
+void ChromiumEngine::DoClose() { session_->Shutdown(); }
 
 }  // namespace webengine

@@ -14,15 +14,15 @@
 namespace webengine::detail {
 
 DevToolsPipe::DevToolsPipe(int commandFd, int eventFd, Handlers handlers)
-    : commandFd_(commandFd), eventFd_(eventFd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+    : commandFd_(commandFd),
+      eventFd_(eventFd),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       handlers_(std::move(handlers)) {
   reader_ = std::thread([this] { ReadLoop(); });
   writer_ = std::thread([this] { WriteLoop(); });
 }
 
-DevToolsPipe::~DevToolsPipe() {
-  Stop();
-}
+DevToolsPipe::~DevToolsPipe() { Stop(); }
 
 bool DevToolsPipe::Send(const std::string& method, Json params, const std::string& sessionId, Reply reply) {
   return TrySend(method, params, sessionId, reply);

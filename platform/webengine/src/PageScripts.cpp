@@ -27,9 +27,7 @@ std::string Dump(const nlohmann::json& value) {
 
 }  // namespace
 
-std::string JsString(const std::string& text) {
-  return Dump(nlohmann::json(text));
-}
+std::string JsString(const std::string& text) { return Dump(nlohmann::json(text)); }
 
 std::string ChannelScript(const PageChannel& channel, const std::string& bindingName) {
   const std::string serializer = channel.serializer.empty() ? "JSON.stringify" : channel.serializer;

@@ -11,9 +11,7 @@ constexpr const char* kLostBrowser = "the browser is gone";
 RecordingEngine::RecordingEngine(Dispatcher post, PageChannel channel)
     : WebEngine(std::move(post)), channel_(std::move(channel)) {}
 
-RecordingEngine::~RecordingEngine() {
-  Close();
-}
+RecordingEngine::~RecordingEngine() { Close(); }
 
 void RecordingEngine::DoAddDocumentScript(DocumentScript script) {
   documentScripts_.push_back(AddedScript{std::move(script.source), script.time, script.mainFrameOnly});

@@ -5,7 +5,8 @@
 namespace webengine::standin {
 
 std::unique_ptr<WebEngine> MakeEngine(const EngineSettings& settings, Dispatcher post, const PageChannel& channel) {
-  if (settings.kind == EngineKind::Custom) return settings.factory ? settings.factory(std::move(post), channel) : nullptr;
+  if (settings.kind == EngineKind::Custom)
+    return settings.factory ? settings.factory(std::move(post), channel) : nullptr;
   ChromiumOptions options;
   options.browserPath = settings.browserPath;
   options.windowed = settings.windowed;

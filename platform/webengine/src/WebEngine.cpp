@@ -6,9 +6,7 @@
 
 namespace webengine {
 
-PageChannel PageChannel::WebView2() {
-  return PageChannel{};
-}
+PageChannel PageChannel::WebView2() { return PageChannel{}; }
 
 PageChannel PageChannel::WebKit(const std::string& handlerName) {
   PageChannel channel;
@@ -54,9 +52,7 @@ WebEngine::~WebEngine() {
   delivery_->closed.store(true, std::memory_order_release);
 }
 
-void WebEngine::SetListener(WebEngineListener* listener) {
-  delivery_->listener = listener;
-}
+void WebEngine::SetListener(WebEngineListener* listener) { delivery_->listener = listener; }
 
 void WebEngine::AddScriptOnDocumentCreated(std::string script, InjectionTime time, bool mainFrameOnly) {
   if (IsClosed()) return;
@@ -92,9 +88,7 @@ NavigationId WebEngine::NavigateToString(std::string html) {
   return id;
 }
 
-bool WebEngine::IsLoading() const {
-  return delivery_->loading.load(std::memory_order_acquire);
-}
+bool WebEngine::IsLoading() const { return delivery_->loading.load(std::memory_order_acquire); }
 
 void WebEngine::SetBounds(int x, int y, int width, int height) {
   if (IsClosed()) return;
@@ -112,18 +106,14 @@ void WebEngine::Close() {
   DoClose();
 }
 
-bool WebEngine::IsClosed() const {
-  return !delivery_->Live();
-}
+bool WebEngine::IsClosed() const { return !delivery_->Live(); }
 
 void WebEngine::DoCaptureScreenshot(std::string path, DoneCallback done) {
   (void)path;
   DeliverDone(std::move(done), false, "this engine draws no pixels");
 }
 
-void WebEngine::Post(Task task) {
-  post_(std::move(task));
-}
+void WebEngine::Post(Task task) { post_(std::move(task)); }
 
 void WebEngine::DeliverMessage(std::string json) {
   Post([dp = delivery_, json = std::move(json)] {
@@ -166,8 +156,6 @@ void WebEngine::DeliverConsoleMessage(std::string level, std::string text) {
   });
 }
 
-NavigationId WebEngine::CurrentNavigation() const {
-  return lastNavigation_;
-}
+NavigationId WebEngine::CurrentNavigation() const { return lastNavigation_; }
 
 }  // namespace webengine

@@ -26,8 +26,7 @@ TEST_P(Base64RoundTrip, EncodesAndDecodes) {
 INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64RoundTrip,
                          ::testing::Values(Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
                                            Case{"foob", "Zm9vYg=="}, Case{"fooba", "Zm9vYmE="},
-                                           Case{"foobar", "Zm9vYmFy"},
-                                           Case{std::string("\0\xff\xfe", 3), "AP/+"},
+                                           Case{"foobar", "Zm9vYmFy"}, Case{std::string("\0\xff\xfe", 3), "AP/+"},
                                            Case{"\xfb\xef", "++8="}));
 
 TEST(Base64, EveryByteValueSurvives) {
@@ -49,8 +48,7 @@ TEST_P(Base64Rejects, MalformedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Base64Rejects,
-                         ::testing::Values("Zg=", "Zm9", "Z===", "=Zm9", "Zg==Zg==", "Zm 9", "Zm9-", "Zm=v",
-                                           "Zg\n=="));
+                         ::testing::Values("Zg=", "Zm9", "Z===", "=Zm9", "Zg==Zg==", "Zm 9", "Zm9-", "Zm=v", "Zg\n=="));
 
 }  // namespace
 }  // namespace webengine::detail

@@ -112,9 +112,7 @@ std::vector<std::string> LiveProcesses(int group, const std::string& text) {
   return found;
 }
 
-bool Reaped(int pid) {
-  return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
+bool Reaped(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // After Close: the browser reaped, none of its processes alive (the crash reporter, which lives
 // outside the process group, included), and its folder gone for good: nothing writes it back later.
@@ -132,9 +130,7 @@ void ExpectGoneForGood(int pid, const std::string& folder) {
   EXPECT_FALSE(std::filesystem::exists(folder)) << "something wrote into the folder after Close";
 }
 
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 class ChromiumEngineTest : public ::testing::Test {
  protected:
@@ -191,8 +187,9 @@ TEST_F(ChromiumEngineTest, DocumentCreationScriptsRunBeforePageScriptsInEveryDoc
   Start();
   engine->AddScriptOnDocumentCreated("window.order = ['first:' + typeof window.chrome.webview.postMessage];");
   engine->AddScriptOnDocumentCreated("window.order.push('second');");
-  const std::string page = "<html><head><script>order.push('page head')</script></head>"
-                           "<body><script>order.push('page body')</script></body></html>";
+  const std::string page =
+      "<html><head><script>order.push('page head')</script></head>"
+      "<body><script>order.push('page body')</script></body></html>";
   ASSERT_TRUE(Load(page));
   EXPECT_EQ(EvalJson("order"), R"(["first:function","second","page head","page body"])");
   // A later document gets them again, from scratch.
@@ -214,10 +211,11 @@ TEST_F(ChromiumEngineTest, DocumentEndScriptsRunAfterParsingBeforeThePagesOwnLis
   engine->AddScriptOnDocumentCreated("window.order = [];");
   engine->AddScriptOnDocumentCreated("order.push('end, last element ' + !!document.getElementById('last'));",
                                      InjectionTime::DocumentEnd);
-  ASSERT_TRUE(Load("<html><head><script>"
-                   "document.addEventListener('DOMContentLoaded', () => order.push('page listener'));"
-                   "</script></head><body><p>text</p><script>order.push('page body')</script>"
-                   "<div id='last'></div></body></html>"));
+  ASSERT_TRUE(
+      Load("<html><head><script>"
+           "document.addEventListener('DOMContentLoaded', () => order.push('page listener'));"
+           "</script></head><body><p>text</p><script>order.push('page body')</script>"
+           "<div id='last'></div></body></html>"));
   EXPECT_EQ(EvalJson("order"), R"(["page body","end, last element true","page listener"])");
 }
 
@@ -261,19 +259,19 @@ TEST_P(ChromiumPosts, ReachOnMessageAsJsonOnTheOwnersThread) {
   EXPECT_EQ(listener.messages.back(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ChromiumPosts,
-    ::testing::Values(
-        PostCase{"pageMessage", R"({msg: 'SPVFUI', paramIdx: 3, value: 0.5})", R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})"},
-        PostCase{"string", R"('hello "you"')", R"("hello \"you\"")"},
-        PostCase{"number", "42.5", "42.5"},
-        PostCase{"array", "[1, 'two', null, true]", R"([1,"two",null,true])"},
-        PostCase{"nested", "{a: {b: [{}]}, u: undefined}", R"({"a":{"b":[{}]}})"},
-        PostCase{"undefined", "undefined", "null"},
-        PostCase{"nonAscii", "{text: 'Grüße ✓'}", R"({"text":"Grüße ✓"})"},
-        PostCase{"base64Payload", R"({msg: 'SAMFUI', msgTag: 100, ctrlTag: -1, data: btoa('Empty')})",
-                 R"({"msg":"SAMFUI","msgTag":100,"ctrlTag":-1,"data":"RW1wdHk="})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, ChromiumPosts,
+                         ::testing::Values(PostCase{"pageMessage", R"({msg: 'SPVFUI', paramIdx: 3, value: 0.5})",
+                                                    R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})"},
+                                           PostCase{"string", R"('hello "you"')", R"("hello \"you\"")"},
+                                           PostCase{"number", "42.5", "42.5"},
+                                           PostCase{"array", "[1, 'two', null, true]", R"([1,"two",null,true])"},
+                                           PostCase{"nested", "{a: {b: [{}]}, u: undefined}", R"({"a":{"b":[{}]}})"},
+                                           PostCase{"undefined", "undefined", "null"},
+                                           PostCase{"nonAscii", "{text: 'Grüße ✓'}", R"({"text":"Grüße ✓"})"},
+                                           PostCase{"base64Payload",
+                                                    R"({msg: 'SAMFUI', msgTag: 100, ctrlTag: -1, data: btoa('Empty')})",
+                                                    R"({"msg":"SAMFUI","msgTag":100,"ctrlTag":-1,"data":"RW1wdHk="})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChromiumEngineTest, PostsFromPageScriptsArriveInOrder) {
   Start();
@@ -333,19 +331,16 @@ TEST_P(ChromiumScripts, ReportResultsAndErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ChromiumScripts,
-    ::testing::Values(EvalCase{"arithmetic", "1 + 1", true, "2"},
-                      EvalCase{"pageFunction", "SPVFD(3, 0.500000)", true, R"("set")"},
-                      EvalCase{"object", "({a: [1, true, null], s: 'x'})", true, R"({"a":[1,true,null],"s":"x"})"},
-                      EvalCase{"undefined", "undefined", true, "null"},
-                      EvalCase{"statement", "var declared = 1;", true, "null"},
-                      EvalCase{"nan", "0 / 0", true, "null"},
-                      EvalCase{"negativeZero", "-0", true, "0"},
-                      EvalCase{"thrownError", "throw new Error('boom')", false, "Error: boom"},
-                      EvalCase{"thrownString", "throw 'plain'", false, "plain"},
-                      EvalCase{"referenceError", "notDefinedAnywhere()", false, "ReferenceError"},
-                      EvalCase{"syntaxError", "SPVFD(3, ", false, "SyntaxError"},
-                      EvalCase{"bigint", "10n", false, "BigInt"},
-                      EvalCase{"promiseIsNotAwaited", "Promise.resolve(5)", true, "{}"}),
+    ::testing::Values(
+        EvalCase{"arithmetic", "1 + 1", true, "2"}, EvalCase{"pageFunction", "SPVFD(3, 0.500000)", true, R"("set")"},
+        EvalCase{"object", "({a: [1, true, null], s: 'x'})", true, R"({"a":[1,true,null],"s":"x"})"},
+        EvalCase{"undefined", "undefined", true, "null"}, EvalCase{"statement", "var declared = 1;", true, "null"},
+        EvalCase{"nan", "0 / 0", true, "null"}, EvalCase{"negativeZero", "-0", true, "0"},
+        EvalCase{"thrownError", "throw new Error('boom')", false, "Error: boom"},
+        EvalCase{"thrownString", "throw 'plain'", false, "plain"},
+        EvalCase{"referenceError", "notDefinedAnywhere()", false, "ReferenceError"},
+        EvalCase{"syntaxError", "SPVFD(3, ", false, "SyntaxError"}, EvalCase{"bigint", "10n", false, "BigInt"},
+        EvalCase{"promiseIsNotAwaited", "Promise.resolve(5)", true, "{}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChromiumEngineTest, ScriptsRunInOrderAndFireAndForgetIsAllowed) {
@@ -408,7 +403,8 @@ TEST_F(ChromiumEngineTest, SecondNavigateToStringReplacesTheFirst) {
   Start();
   ASSERT_TRUE(Load("<p>warm-up</p>"));
   engine->AddScriptOnDocumentCreated("window.created = (window.created || 0) + 1;");
-  const NavigationId first = engine->NavigateToString(LargeDocument(1276398) + "<script>window.which = 'first'</script>");
+  const NavigationId first =
+      engine->NavigateToString(LargeDocument(1276398) + "<script>window.which = 'first'</script>");
   const NavigationId second = engine->NavigateToString("<title>second</title><script>window.which = 'second'</script>");
   ASSERT_TRUE(WaitForCompletion(second));
   EXPECT_TRUE(listener.completions.count(first));
@@ -516,10 +512,11 @@ TEST_F(ChromiumEngineTest, CaptureScreenshotWritesAPngOfTheViewport) {
 TEST_F(ChromiumEngineTest, TheDocumentsOriginServesOnlyTheCurrentDocument) {
   Start();
   ASSERT_TRUE(Load("<p>first</p>"));
-  ASSERT_TRUE(Load("<script>window.statuses = {};"
-                   "for (const path of ['/other.js', '/document-1.html', '/document-2.html'])"
-                   "  fetch(path).then(r => statuses[path] = r.status, () => statuses[path] = 'failed');"
-                   "</script>"));
+  ASSERT_TRUE(
+      Load("<script>window.statuses = {};"
+           "for (const path of ['/other.js', '/document-1.html', '/document-2.html'])"
+           "  fetch(path).then(r => statuses[path] = r.status, () => statuses[path] = 'failed');"
+           "</script>"));
   ScriptResult r;
   for (int i = 0; i < 200; ++i) {
     r = Eval("Object.keys(statuses).length === 3 ? statuses : null");
@@ -527,7 +524,8 @@ TEST_F(ChromiumEngineTest, TheDocumentsOriginServesOnlyTheCurrentDocument) {
     std::this_thread::sleep_for(50ms);
   }
   // The replaced first document is refused, the current one served again, anything else not found.
-  EXPECT_EQ(Json::parse(r.json), Json::parse(R"({"/other.js":404,"/document-1.html":"failed","/document-2.html":200})"));
+  EXPECT_EQ(Json::parse(r.json),
+            Json::parse(R"({"/other.js":404,"/document-1.html":"failed","/document-2.html":200})"));
   EXPECT_EQ(EvalJson("location.protocol + '//' + location.host"), R"("https://vorlak.invalid")");
 }
 
@@ -541,8 +539,9 @@ TEST_F(ChromiumEngineTest, DialogsDoNotStopThePage) {
 
 TEST_F(ChromiumEngineTest, ConsoleMessagesAndUncaughtErrorsReachTheListener) {
   Start();
-  ASSERT_TRUE(Load("<script>console.log('loaded', 3); console.warn('careful');"
-                   "setTimeout(() => { throw new Error('late failure'); }, 0);</script>"));
+  ASSERT_TRUE(
+      Load("<script>console.log('loaded', 3); console.warn('careful');"
+           "setTimeout(() => { throw new Error('late failure'); }, 0);</script>"));
   ASSERT_TRUE(loop.RunUntil([&] { return listener.console.size() >= 3; }, 10s));
   EXPECT_EQ(listener.console[0], (std::pair<std::string, std::string>{"log", "loaded 3"}));
   EXPECT_EQ(listener.console[1], (std::pair<std::string, std::string>{"warning", "careful"}));
@@ -667,8 +666,7 @@ TEST_F(ChromiumEngineTest, ACrashedRendererIsReportedAndANewDocumentRecovers) {
   // The browser lives on: the next document gets a new renderer, with the document scripts.
   EXPECT_TRUE(engine->IsRunning());
   ASSERT_TRUE(Load("<title>after</title>"));
-  EXPECT_EQ(EvalJson("[document.title, created, typeof chrome.webview.postMessage]"),
-            R"(["after",true,"function"])");
+  EXPECT_EQ(EvalJson("[document.title, created, typeof chrome.webview.postMessage]"), R"(["after",true,"function"])");
 }
 
 // Asks 127.0.0.1:port for `path` over HTTP and returns the body. The DevTools server may keep the
@@ -685,8 +683,8 @@ std::string HttpGet(int port, const std::string& path) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string answer;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
       char chunk[4096];
       ssize_t n;
@@ -697,8 +695,7 @@ std::string HttpGet(int port, const std::string& path) {
         std::string headers = answer.substr(0, headerEnd);
         for (auto& c : headers) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const auto length = headers.find("content-length:");
-        if (length != std::string::npos &&
-            answer.size() >= headerEnd + 4 + std::stoul(headers.substr(length + 15))) {
+        if (length != std::string::npos && answer.size() >= headerEnd + 4 + std::stoul(headers.substr(length + 15))) {
           break;
         }
       }

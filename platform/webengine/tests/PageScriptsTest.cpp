@@ -20,7 +20,9 @@ struct WrapCase {
   bool mainFrameOnly;
   bool waitsForParse;
   bool checksTop;
-  friend void PrintTo(const WrapCase& c, std::ostream* os) { *os << (c.time == InjectionTime::DocumentEnd ? "end" : "start") << (c.mainFrameOnly ? ", main frame" : ""); }
+  friend void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << (c.time == InjectionTime::DocumentEnd ? "end" : "start") << (c.mainFrameOnly ? ", main frame" : "");
+  }
 };
 
 class WrappedScripts : public ::testing::TestWithParam<WrapCase> {};
@@ -66,9 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChannelCase{"chrome.webview.postMessage", R"(["chrome","webview","postMessage"])"},
                       ChannelCase{"webkit.messageHandlers.callback.postMessage",
                                   R"(["webkit","messageHandlers","callback","postMessage"])"},
-                      ChannelCase{"post", R"(["post"])"},
-                      ChannelCase{".a..b.", R"(["a","b"])"},
-                      ChannelCase{"", "[]"},
+                      ChannelCase{"post", R"(["post"])"}, ChannelCase{".a..b.", R"(["a","b"])"}, ChannelCase{"", "[]"},
                       ChannelCase{"x\"];alert(1);//.y", R"(["x\"];alert(1);//","y"])"}));
 
 TEST(PageScripts, ChannelUsesTheBindingAndSerializerGiven) {

@@ -55,8 +55,7 @@ TEST_F(RecordingEngineTest, RecordsWhatTheOwnerDidInOrder) {
   EXPECT_TRUE(engine.DocumentScripts()[1].mainFrameOnly);
   EXPECT_EQ(engine.ExecutedScripts(), (std::vector<std::string>{"SPVFD(3, 0.500000)", "SCVFD(1, -24.000000)"}));
   EXPECT_EQ(engine.Documents(), std::vector<std::string>{"<p>one</p>"});
-  EXPECT_EQ(engine.BoundsHistory(),
-            (std::vector<RecordingEngine::Bounds>{{1, 2, 300, 400}, {0, 0, 640, 480}}));
+  EXPECT_EQ(engine.BoundsHistory(), (std::vector<RecordingEngine::Bounds>{{1, 2, 300, 400}, {0, 0, 640, 480}}));
   EXPECT_EQ(engine.PendingScripts(), 2u);
 }
 
@@ -72,8 +71,8 @@ TEST_F(RecordingEngineTest, EventsArriveOnlyThroughTheDispatcher) {
   EXPECT_TRUE(heard.events.empty());
   EXPECT_EQ(loop.Queued(), 2u);
   loop.Drain();
-  EXPECT_EQ(heard.events, (std::vector<std::string>{R"(message {"msg":"SPVFUI","paramIdx":3,"value":0.5})",
-                                                    "console log hello"}));
+  EXPECT_EQ(heard.events,
+            (std::vector<std::string>{R"(message {"msg":"SPVFUI","paramIdx":3,"value":0.5})", "console log hello"}));
 }
 
 TEST_F(RecordingEngineTest, PostsFromAnotherThreadAreHeardOnTheOwnersThread) {
@@ -232,9 +231,7 @@ TEST_F(RecordingEngineTest, ScreenshotsWaitForTheTest) {
   EXPECT_EQ(done, (std::vector<std::string>{"ok", "no pixels"}));
 }
 
-TEST(WebEngine, NeedsADispatcher) {
-  EXPECT_THROW(RecordingEngine(Dispatcher{}), std::invalid_argument);
-}
+TEST(WebEngine, NeedsADispatcher) { EXPECT_THROW(RecordingEngine(Dispatcher{}), std::invalid_argument); }
 
 TEST(WebEngine, TasksQueuedBeforeTheEngineWentAwayDoNothing) {
   TestLoop loop;

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"number", R"({"result":{"type":"number","value":2,"description":"2"}})", true, "2"},
         EvalCase{"fraction", R"({"result":{"type":"number","value":0.5}})", true, "0.5"},
         EvalCase{"string", R"({"result":{"type":"string","value":"a\"b"}})", true, R"("a\"b")"},
-        EvalCase{"object", R"({"result":{"type":"object","value":{"a":[1,true,null]}}})", true, R"({"a":[1,true,null]})"},
+        EvalCase{"object", R"({"result":{"type":"object","value":{"a":[1,true,null]}}})", true,
+                 R"({"a":[1,true,null]})"},
         EvalCase{"null", R"({"result":{"type":"object","subtype":"null","value":null}})", true, "null"},
         EvalCase{"undefined", R"({"result":{"type":"undefined"}})", true, "null"},
         EvalCase{"function", R"({"result":{"type":"function","className":"Function"}})", true, "null"},
@@ -46,12 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"infinity", R"({"result":{"type":"number","unserializableValue":"-Infinity"}})", true, "null"},
         EvalCase{"negativeZero", R"({"result":{"type":"number","unserializableValue":"-0"}})", true, "0"},
         EvalCase{"bigint", R"({"result":{"type":"bigint","unserializableValue":"12n"}})", false, "BigInt"},
-        EvalCase{"thrownError",
-                 R"({"result":{"type":"object"},"exceptionDetails":{"text":"Uncaught","exception":{"type":"object","subtype":"error","description":"Error: boom\n    at <anonymous>:1:7"}}})",
-                 false, "Error: boom"},
-        EvalCase{"thrownString",
-                 R"({"result":{"type":"string","value":"x"},"exceptionDetails":{"text":"Uncaught","exception":{"type":"string","value":"oops"}}})",
-                 false, "Uncaught oops"},
+        EvalCase{
+            "thrownError",
+            R"({"result":{"type":"object"},"exceptionDetails":{"text":"Uncaught","exception":{"type":"object","subtype":"error","description":"Error: boom\n    at <anonymous>:1:7"}}})",
+            false, "Error: boom"},
+        EvalCase{
+            "thrownString",
+            R"({"result":{"type":"string","value":"x"},"exceptionDetails":{"text":"Uncaught","exception":{"type":"string","value":"oops"}}})",
+            false, "Uncaught oops"},
         EvalCase{"noResult", R"({})", false, "no result"}),
     [](const auto& info) { return std::string(info.param.name); });
 

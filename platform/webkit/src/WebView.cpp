@@ -180,8 +180,8 @@ void WKWebView::evaluateJavaScript_completionHandler(const NSString& script, Eva
     return;
   }
   std::string beginning = std::string(script.UTF8String()).substr(0, webengine::standin::kObservedScriptBytes);
-  engine->ExecuteScript(script.UTF8String(), [this, alive = alive, completionHandler, beginning = std::move(beginning)](
-                                                 const webengine::ScriptResult& result) {
+  engine->ExecuteScript(script.UTF8String(), [this, alive = alive, completionHandler,
+                                              beginning = std::move(beginning)](const webengine::ScriptResult& result) {
     if (!*alive) return;
     if (completionHandler) {
       if (result.succeeded) {

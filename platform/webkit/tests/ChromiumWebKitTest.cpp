@@ -44,12 +44,12 @@ TEST(ChromiumWebKit, ThePageReachesTheHandlerAndScriptsComeBack) {
   auto configuration = std::make_shared<WKWebViewConfiguration>();
   auto content = configuration->userContentController();
   content->addScriptMessageHandler_name(page, "callback");
-  content->addUserScript(WKUserScript(
-      NSString("function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); }"),
-      WKUserScriptInjectionTimeAtDocumentStart, true));
+  content->addUserScript(
+      WKUserScript(NSString("function IPlugSendMsg(m) { webkit.messageHandlers.callback.postMessage(m); }"),
+                   WKUserScriptInjectionTimeAtDocumentStart, true));
   // Runs once the document is parsed: the body is there.
-  content->addUserScript(WKUserScript(NSString("document.body.dataset.end = 'yes';"),
-                                      WKUserScriptInjectionTimeAtDocumentEnd, true));
+  content->addUserScript(
+      WKUserScript(NSString("document.body.dataset.end = 'yes';"), WKUserScriptInjectionTimeAtDocumentEnd, true));
   WKWebView webView(NSMakeRect(0, 0, 400, 300), configuration);
   webView.setNavigationDelegate(page.get());
 
@@ -75,14 +75,12 @@ TEST(ChromiumWebKit, ThePageReachesTheHandlerAndScriptsComeBack) {
     long errorCode = 0;
   };
   Outcome end, broken;
-  webView.evaluateJavaScript_completionHandler(NSString("document.body.dataset.end"),
-                                               [&](const Value& result, const NSError* error) {
-                                                 end.done = true;
-                                                 if (error) end.errorCode = error->code();
-                                                 end.json = NSJSONSerialization::dataWithJSONObject(
-                                                                result, foundation::NSJSONWritingFragmentsAllowed)
-                                                                .value_or("");
-                                               });
+  webView.evaluateJavaScript_completionHandler(NSString("document.body.dataset.end"), [&](const Value& result,
+                                                                                          const NSError* error) {
+    end.done = true;
+    if (error) end.errorCode = error->code();
+    end.json = NSJSONSerialization::dataWithJSONObject(result, foundation::NSJSONWritingFragmentsAllowed).value_or("");
+  });
   webView.evaluateJavaScript_completionHandler(NSString("SPVFD("), [&](const Value&, const NSError* error) {
     broken.done = true;
     if (error) broken.errorCode = error->code();

@@ -22,7 +22,9 @@ using foundation::NSJSONSerialization;
 using webengine::RecordingEngine;
 
 bool Pump(const std::function<bool()>& done) { return vorlak::loop::PumpUntil(done, 10s); }
-void Drain() { vorlak::loop::PumpUntil([] { return false; }, 30ms); }
+void Drain() {
+  vorlak::loop::PumpUntil([] { return false; }, 30ms);
+}
 
 struct Heard final : WKScriptMessageHandler, WKNavigationDelegate {
   void userContentController_didReceiveScriptMessage(WKUserContentController*, const WKScriptMessage& m) override {
@@ -247,7 +249,8 @@ TEST_F(WebKitTest, NothingIsDeliveredAfterTheWebViewWent) {
   webView->loadHTMLString_baseURL(NSString("<p></p>"), nullptr);
   engine.SimulatePost("{}");
   bool called = false;
-  webView->evaluateJavaScript_completionHandler(NSString("1"), [&](const foundation::Value&, const NSError*) { called = true; });
+  webView->evaluateJavaScript_completionHandler(NSString("1"),
+                                                [&](const foundation::Value&, const NSError*) { called = true; });
   engine.SimulateScriptResult("1");
   webView.reset();
   Drain();

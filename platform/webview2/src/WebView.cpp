@@ -18,7 +18,8 @@ using webengine::standin::kObservedScriptBytes;
 
 class WebMessageArgs final : public RefCounted<WebMessageArgs, ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  WebMessageArgs(std::u16string json, std::optional<std::u16string> text) : json(std::move(json)), text(std::move(text)) {}
+  WebMessageArgs(std::u16string json, std::optional<std::u16string> text)
+      : json(std::move(json)), text(std::move(text)) {}
 
   HRESULT get_WebMessageAsJson(LPWSTR* out) override {
     if (!out) return E_POINTER;
@@ -171,8 +172,8 @@ HRESULT CoreWebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScrip
   std::string script = Utf16ToUtf8(javaScript);
   std::string beginning = script.substr(0, kObservedScriptBytes);
   // The engine reports through this web view's queue, and not at all once the engine is closed.
-  engine->ExecuteScript(std::move(script), [this, h = ComPtr(handler), beginning = std::move(beginning)](
-                                               const webengine::ScriptResult& result) {
+  engine->ExecuteScript(std::move(script), [this, h = ComPtr(handler),
+                                            beginning = std::move(beginning)](const webengine::ScriptResult& result) {
     if (closed.load()) return;
     // A script that threw, did not compile or could not run completes with JSON null, as WebView2's
     // ExecuteScript reports it; the reason goes to the observers.

@@ -40,24 +40,25 @@ class ChromiumWebView2Test : public ::testing::Test {
     });
 
     ComPtr<ICoreWebView2Environment> environment;
-    ASSERT_EQ(CreateCoreWebView2EnvironmentWithOptions(
-                  nullptr, nullptr, nullptr,
-                  Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                      [&](HRESULT, ICoreWebView2Environment* made) {
-                        environment = made;
-                        return S_OK;
-                      })
-                      .Get()),
-              S_OK);
+    ASSERT_EQ(
+        CreateCoreWebView2EnvironmentWithOptions(
+            nullptr, nullptr, nullptr,
+            Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>([&](HRESULT,
+                                                                                     ICoreWebView2Environment* made) {
+              environment = made;
+              return S_OK;
+            }).Get()),
+        S_OK);
     ASSERT_TRUE(Pump([&] { return bool(environment); }));
-    ASSERT_EQ(environment->CreateCoreWebView2Controller(
-                  parent, Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                              [&](HRESULT, ICoreWebView2Controller* made) {
-                                controller = made;
-                                return S_OK;
-                              })
-                              .Get()),
-              S_OK);
+    ASSERT_EQ(
+        environment->CreateCoreWebView2Controller(
+            parent,
+            Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>([&](HRESULT,
+                                                                                    ICoreWebView2Controller* made) {
+              controller = made;
+              return S_OK;
+            }).Get()),
+        S_OK);
     ASSERT_TRUE(Pump([&] { return bool(controller); }));
     ASSERT_EQ(controller->get_CoreWebView2(webView.ReleaseAndGetAddressOf()), S_OK);
   }
@@ -96,31 +97,31 @@ TEST_F(ChromiumWebView2Test, ThePageRunsWithItsDocumentScriptsAndPostsBack) {
   EventRegistrationToken token{};
   webView->AddScriptToExecuteOnDocumentCreated(u"function IPlugSendMsg(m) {window.chrome.webview.postMessage(m)};",
                                                nullptr);
-  webView->add_WebMessageReceived(Callback<ICoreWebView2WebMessageReceivedEventHandler>(
-                                      [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                        LPWSTR json = nullptr;
-                                        args->get_WebMessageAsJson(&json);
-                                        messages.push_back(Wide(json));
-                                        CoTaskMemFree(json);
-                                        return S_OK;
-                                      })
-                                      .Get(),
-                                  &token);
-  webView->add_NavigationCompleted(Callback<ICoreWebView2NavigationCompletedEventHandler>(
-                                       [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                                         UINT64 nav = 0;
-                                         BOOL ok = FALSE;
-                                         args->get_NavigationId(&nav);
-                                         args->get_IsSuccess(&ok);
-                                         navigations.emplace_back(nav, ok);
-                                         return S_OK;
-                                       })
-                                       .Get(),
-                                   &token);
+  webView->add_WebMessageReceived(
+      Callback<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2*,
+                                                                ICoreWebView2WebMessageReceivedEventArgs* args) {
+        LPWSTR json = nullptr;
+        args->get_WebMessageAsJson(&json);
+        messages.push_back(Wide(json));
+        CoTaskMemFree(json);
+        return S_OK;
+      }).Get(),
+      &token);
+  webView->add_NavigationCompleted(
+      Callback<ICoreWebView2NavigationCompletedEventHandler>([&](ICoreWebView2*,
+                                                                 ICoreWebView2NavigationCompletedEventArgs* args) {
+        UINT64 nav = 0;
+        BOOL ok = FALSE;
+        args->get_NavigationId(&nav);
+        args->get_IsSuccess(&ok);
+        navigations.emplace_back(nav, ok);
+        return S_OK;
+      }).Get(),
+      &token);
   ASSERT_EQ(controller->put_Bounds(RECT{0, 0, 640, 480}), S_OK);
-  ASSERT_EQ(webView->NavigateToString(
-                u"<!DOCTYPE html><title>t</title><p id=p>caf\u00e9</p>"
-                u"<script>IPlugSendMsg({msg: 'SPVFUI', paramIdx: 3, value: 0.5, text: document.getElementById('p').textContent});</script>"),
+  ASSERT_EQ(webView->NavigateToString(u"<!DOCTYPE html><title>t</title><p id=p>caf\u00e9</p>"
+                                      u"<script>IPlugSendMsg({msg: 'SPVFUI', paramIdx: 3, value: 0.5, text: "
+                                      u"document.getElementById('p').textContent});</script>"),
             S_OK);
   ASSERT_TRUE(Pump([&] { return !navigations.empty() && !messages.empty(); }));
   EXPECT_EQ(navigations[0], std::make_pair(UINT64{1}, TRUE));
@@ -133,13 +134,13 @@ TEST_F(ChromiumWebView2Test, ThePageRunsWithItsDocumentScriptsAndPostsBack) {
 TEST_F(ChromiumWebView2Test, TheHostTakesScreenshotsAndReachesDevTools) {
   bool loaded = false;
   EventRegistrationToken token{};
-  webView->add_NavigationCompleted(Callback<ICoreWebView2NavigationCompletedEventHandler>(
-                                       [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-                                         loaded = true;
-                                         return S_OK;
-                                       })
-                                       .Get(),
-                                   &token);
+  webView->add_NavigationCompleted(
+      Callback<ICoreWebView2NavigationCompletedEventHandler>([&](ICoreWebView2*,
+                                                                 ICoreWebView2NavigationCompletedEventArgs*) {
+        loaded = true;
+        return S_OK;
+      }).Get(),
+      &token);
   controller->put_Bounds(RECT{0, 0, 320, 200});
   webView->NavigateToString(u"<body style='background:#123456'></body>");
   ASSERT_TRUE(Pump([&] { return loaded; }));

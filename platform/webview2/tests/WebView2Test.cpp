@@ -23,7 +23,9 @@ constexpr auto kPatience = 10s;
 
 bool Pump(const std::function<bool()>& done) { return vorlak::loop::PumpUntil(done, kPatience); }
 // Lets the loop run whatever is due now.
-void Drain() { vorlak::loop::PumpUntil([] { return false; }, 30ms); }
+void Drain() {
+  vorlak::loop::PumpUntil([] { return false; }, 30ms);
+}
 
 std::u16string Wide(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
 
@@ -31,7 +33,8 @@ std::u16string Wide(const char16_t* text) { return text ? std::u16string(text) :
 class WebView2Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    parent = winloop::CreateMessageWindow([](winloop::HWND, winloop::UINT, winloop::WPARAM, winloop::LPARAM) -> winloop::LRESULT { return 0; }, nullptr);
+    parent = winloop::CreateMessageWindow(
+        [](winloop::HWND, winloop::UINT, winloop::WPARAM, winloop::LPARAM) -> winloop::LRESULT { return 0; }, nullptr);
     observer = standin::AddObserver([this](const WebViewEvent& e) {
       events.push_back(e);
       eventThreads.push_back(std::this_thread::get_id());
@@ -49,13 +52,12 @@ class WebView2Test : public ::testing::Test {
     ComPtr<ICoreWebView2Environment> environment;
     const HRESULT hr = CreateCoreWebView2EnvironmentWithOptions(
         nullptr, nullptr, nullptr,
-        Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            [&](HRESULT result, ICoreWebView2Environment* made) {
-              EXPECT_EQ(result, S_OK);
-              environment = made;
-              return S_OK;
-            })
-            .Get());
+        Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>([&](HRESULT result,
+                                                                                 ICoreWebView2Environment* made) {
+          EXPECT_EQ(result, S_OK);
+          environment = made;
+          return S_OK;
+        }).Get());
     EXPECT_EQ(hr, S_OK);
     EXPECT_TRUE(Pump([&] { return bool(environment); }));
     return environment;
@@ -66,15 +68,16 @@ class WebView2Test : public ::testing::Test {
     auto environment = MakeEnvironment();
     ASSERT_TRUE(environment);
     HRESULT result = 1;
-    ASSERT_EQ(environment->CreateCoreWebView2Controller(
-                  parent, Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                              [&](HRESULT r, ICoreWebView2Controller* made) {
-                                result = r;
-                                controller = made;
-                                return S_OK;
-                              })
-                              .Get()),
-              S_OK);
+    ASSERT_EQ(
+        environment->CreateCoreWebView2Controller(
+            parent,
+            Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>([&](HRESULT r,
+                                                                                    ICoreWebView2Controller* made) {
+              result = r;
+              controller = made;
+              return S_OK;
+            }).Get()),
+        S_OK);
     ASSERT_TRUE(Pump([&] { return result != 1; }));
     ASSERT_EQ(result, S_OK);
     ASSERT_TRUE(controller);
@@ -102,18 +105,18 @@ TEST_F(WebView2Test, EnvironmentArrivesLaterThroughTheLoopOnTheCreatingThread) {
   bool called = false;
   std::thread::id calledOn;
   ComPtr<ICoreWebView2Environment> environment;
-  ASSERT_EQ(CreateCoreWebView2EnvironmentWithOptions(
-                nullptr, nullptr, nullptr,
-                Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                    [&](HRESULT result, ICoreWebView2Environment* made) {
-                      called = true;
-                      calledOn = std::this_thread::get_id();
-                      EXPECT_EQ(result, S_OK);
-                      environment = made;
-                      return S_OK;
-                    })
-                    .Get()),
-            S_OK);
+  ASSERT_EQ(
+      CreateCoreWebView2EnvironmentWithOptions(
+          nullptr, nullptr, nullptr,
+          Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>([&](HRESULT result,
+                                                                                   ICoreWebView2Environment* made) {
+            called = true;
+            calledOn = std::this_thread::get_id();
+            EXPECT_EQ(result, S_OK);
+            environment = made;
+            return S_OK;
+          }).Get()),
+      S_OK);
   EXPECT_FALSE(called) << "nothing completes inside the call that started it";
   ASSERT_TRUE(Pump([&] { return called; }));
   EXPECT_EQ(calledOn, std::this_thread::get_id());
@@ -129,15 +132,14 @@ TEST_F(WebView2Test, EnvironmentRefusals) {
   settings.browserPath = "/nonexistent/chromium";
   standin::Configure(settings);
   bool called = false;
-  EXPECT_EQ(CreateCoreWebView2EnvironmentWithOptions(
-                nullptr, nullptr, nullptr,
-                Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                    [&](HRESULT, ICoreWebView2Environment*) {
-                      called = true;
-                      return S_OK;
-                    })
-                    .Get()),
-            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      CreateCoreWebView2EnvironmentWithOptions(
+          nullptr, nullptr, nullptr,
+          Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>([&](HRESULT, ICoreWebView2Environment*) {
+            called = true;
+            return S_OK;
+          }).Get()),
+      HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   Drain();
   EXPECT_FALSE(called);
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), static_cast<HRESULT>(0x80070002u));
@@ -159,15 +161,15 @@ TEST_F(WebView2Test, ControllerRefusals) {
   engines.RefuseEngines();
   HRESULT result = 1;
   ICoreWebView2Controller* received = reinterpret_cast<ICoreWebView2Controller*>(1);
-  ASSERT_EQ(environment->CreateCoreWebView2Controller(
-                parent, Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                            [&](HRESULT r, ICoreWebView2Controller* c) {
-                              result = r;
-                              received = c;
-                              return S_OK;
-                            })
-                            .Get()),
-            S_OK);
+  ASSERT_EQ(
+      environment->CreateCoreWebView2Controller(
+          parent, Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>([&](HRESULT r,
+                                                                                          ICoreWebView2Controller* c) {
+                    result = r;
+                    received = c;
+                    return S_OK;
+                  }).Get()),
+      S_OK);
   ASSERT_TRUE(Pump([&] { return result != 1; }));
   EXPECT_EQ(result, E_FAIL);
   EXPECT_EQ(received, nullptr);
@@ -223,8 +225,8 @@ TEST_F(WebView2Test, SettingsStartOnAndKeepWhatIsPut) {
 TEST_F(WebView2Test, DocumentScriptsReachTheEngineInOrderAndCompleteLater) {
   Open();
   std::vector<std::u16string> ids;
-  auto handler = Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      [&](HRESULT result, LPCWSTR id) {
+  auto handler =
+      Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([&](HRESULT result, LPCWSTR id) {
         EXPECT_EQ(result, S_OK);
         ids.push_back(Wide(id));
         return S_OK;
@@ -258,7 +260,8 @@ TEST_F(WebView2Test, ScriptResultsComeBackAsJsonAndFailuresAsNull) {
   EXPECT_EQ(webView->ExecuteScript(u"SPVFD(3, 0.500000)", nullptr), S_OK);
   EXPECT_EQ(webView->ExecuteScript(nullptr, nullptr), E_INVALIDARG);
   auto& engine = engines.Latest();
-  EXPECT_EQ(engine.ExecutedScripts(), (std::vector<std::string>{"1 + 2", "throw new Error('x')", "SPVFD(3, 0.500000)"}));
+  EXPECT_EQ(engine.ExecutedScripts(),
+            (std::vector<std::string>{"1 + 2", "throw new Error('x')", "SPVFD(3, 0.500000)"}));
   ASSERT_TRUE(engine.SimulateScriptResult("3"));
   ASSERT_TRUE(engine.SimulateScriptError("Error: x"));
   ASSERT_TRUE(engine.SimulateScriptResult("null"));
@@ -299,21 +302,21 @@ TEST_F(WebView2Test, PostedMessagesArriveAsJsonTextOnTheOwningThread) {
   };
   std::vector<Heard> heard;
   EventRegistrationToken token{};
-  ASSERT_EQ(webView->add_WebMessageReceived(
-                Callback<ICoreWebView2WebMessageReceivedEventHandler>(
-                    [&](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                      LPWSTR json = nullptr;
-                      EXPECT_EQ(args->get_WebMessageAsJson(&json), S_OK);
-                      LPWSTR text = nullptr;
-                      const HRESULT r = args->TryGetWebMessageAsString(&text);
-                      heard.push_back({Wide(json), r, Wide(text), sender, std::this_thread::get_id()});
-                      CoTaskMemFree(json);
-                      CoTaskMemFree(text);
-                      return S_OK;
-                    })
-                    .Get(),
-                &token),
-            S_OK);
+  ASSERT_EQ(
+      webView->add_WebMessageReceived(
+          Callback<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2* sender,
+                                                                    ICoreWebView2WebMessageReceivedEventArgs* args) {
+            LPWSTR json = nullptr;
+            EXPECT_EQ(args->get_WebMessageAsJson(&json), S_OK);
+            LPWSTR text = nullptr;
+            const HRESULT r = args->TryGetWebMessageAsString(&text);
+            heard.push_back({Wide(json), r, Wide(text), sender, std::this_thread::get_id()});
+            CoTaskMemFree(json);
+            CoTaskMemFree(text);
+            return S_OK;
+          }).Get(),
+          &token),
+      S_OK);
   auto& engine = engines.Latest();
   engine.SimulatePost(R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})");
   engine.SimulatePost(R"("caf\u00e9 \ud83d\ude00")");
@@ -341,13 +344,13 @@ TEST_F(WebView2Test, WebMessagesOffDropsThePagesPosts) {
   Open();
   int heard = 0;
   EventRegistrationToken token{};
-  webView->add_WebMessageReceived(Callback<ICoreWebView2WebMessageReceivedEventHandler>(
-                                      [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {
-                                        ++heard;
-                                        return S_OK;
-                                      })
-                                      .Get(),
-                                  &token);
+  webView->add_WebMessageReceived(
+      Callback<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2*,
+                                                                ICoreWebView2WebMessageReceivedEventArgs*) {
+        ++heard;
+        return S_OK;
+      }).Get(),
+      &token);
   ComPtr<ICoreWebView2Settings> settings;
   webView->get_Settings(settings.ReleaseAndGetAddressOf());
   settings->put_IsWebMessageEnabled(FALSE);
@@ -363,18 +366,19 @@ TEST_F(WebView2Test, NavigationsFromStringsCompleteWithTheirIdAndOutcome) {
   Open();
   std::vector<std::pair<UINT64, BOOL>> completed;
   EventRegistrationToken token{};
-  ASSERT_EQ(webView->add_NavigationCompleted(Callback<ICoreWebView2NavigationCompletedEventHandler>(
-                                                 [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                                                   UINT64 id = 0;
-                                                   BOOL ok = FALSE;
-                                                   EXPECT_EQ(args->get_NavigationId(&id), S_OK);
-                                                   EXPECT_EQ(args->get_IsSuccess(&ok), S_OK);
-                                                   completed.emplace_back(id, ok);
-                                                   return S_OK;
-                                                 })
-                                                 .Get(),
-                                             &token),
-            S_OK);
+  ASSERT_EQ(
+      webView->add_NavigationCompleted(
+          Callback<ICoreWebView2NavigationCompletedEventHandler>([&](ICoreWebView2*,
+                                                                     ICoreWebView2NavigationCompletedEventArgs* args) {
+            UINT64 id = 0;
+            BOOL ok = FALSE;
+            EXPECT_EQ(args->get_NavigationId(&id), S_OK);
+            EXPECT_EQ(args->get_IsSuccess(&ok), S_OK);
+            completed.emplace_back(id, ok);
+            return S_OK;
+          }).Get(),
+          &token),
+      S_OK);
   EXPECT_EQ(webView->NavigateToString(u"<p>caf\u00e9</p>"), S_OK);
   EXPECT_EQ(engines.Latest().Documents(), std::vector<std::string>{"<p>caf\xc3\xa9</p>"});
   ASSERT_TRUE(engines.Latest().SimulateNavigationCompleted(true));
@@ -433,7 +437,11 @@ TEST_F(WebView2Test, TheEnginesThreadsReachTheWebViewOnlyThroughTheLoop) {
   const auto post = engines.LatestDispatcher();
   std::vector<std::thread::id> ranOn;
   std::thread([&] {
-    for (int i = 0; i < 3; ++i) post([&, i] { ranOn.push_back(std::this_thread::get_id()); (void)i; });
+    for (int i = 0; i < 3; ++i)
+      post([&, i] {
+        ranOn.push_back(std::this_thread::get_id());
+        (void)i;
+      });
   }).join();
   EXPECT_TRUE(ranOn.empty());
   ASSERT_TRUE(Pump([&] { return ranOn.size() == 3; }));
@@ -445,20 +453,20 @@ TEST_F(WebView2Test, CloseEndsTheWebViewAndEverythingStillUnderWay) {
   const standin::WebViewId id = EventsOf(WebViewEvent::Kind::Created).at(0).id;
   int scriptResults = 0, documentScripts = 0, messages = 0, navigations = 0;
   EventRegistrationToken token{};
-  webView->add_WebMessageReceived(Callback<ICoreWebView2WebMessageReceivedEventHandler>(
-                                      [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {
-                                        ++messages;
-                                        return S_OK;
-                                      })
-                                      .Get(),
-                                  &token);
-  webView->add_NavigationCompleted(Callback<ICoreWebView2NavigationCompletedEventHandler>(
-                                       [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-                                         ++navigations;
-                                         return S_OK;
-                                       })
-                                       .Get(),
-                                   &token);
+  webView->add_WebMessageReceived(
+      Callback<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2*,
+                                                                ICoreWebView2WebMessageReceivedEventArgs*) {
+        ++messages;
+        return S_OK;
+      }).Get(),
+      &token);
+  webView->add_NavigationCompleted(
+      Callback<ICoreWebView2NavigationCompletedEventHandler>([&](ICoreWebView2*,
+                                                                 ICoreWebView2NavigationCompletedEventArgs*) {
+        ++navigations;
+        return S_OK;
+      }).Get(),
+      &token);
   webView->AddScriptToExecuteOnDocumentCreated(
       u"x", Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([&](HRESULT, LPCWSTR) {
               ++documentScripts;
@@ -508,22 +516,22 @@ TEST_F(WebView2Test, AHandlerThatClosesTheWebViewStopsTheOthers) {
   Open();
   int second = 0;
   EventRegistrationToken token{};
-  webView->add_WebMessageReceived(Callback<ICoreWebView2WebMessageReceivedEventHandler>(
-                                      [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {
-                                        controller->Close();
-                                        controller.Reset();
-                                        webView.Reset();
-                                        return S_OK;
-                                      })
-                                      .Get(),
-                                  &token);
-  webView->add_WebMessageReceived(Callback<ICoreWebView2WebMessageReceivedEventHandler>(
-                                      [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*) {
-                                        ++second;
-                                        return S_OK;
-                                      })
-                                      .Get(),
-                                  &token);
+  webView->add_WebMessageReceived(
+      Callback<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2*,
+                                                                ICoreWebView2WebMessageReceivedEventArgs*) {
+        controller->Close();
+        controller.Reset();
+        webView.Reset();
+        return S_OK;
+      }).Get(),
+      &token);
+  webView->add_WebMessageReceived(
+      Callback<ICoreWebView2WebMessageReceivedEventHandler>([&](ICoreWebView2*,
+                                                                ICoreWebView2WebMessageReceivedEventArgs*) {
+        ++second;
+        return S_OK;
+      }).Get(),
+      &token);
   engines.Latest().SimulatePost("{}");
   ASSERT_TRUE(Pump([&] { return !controller; }));
   Drain();

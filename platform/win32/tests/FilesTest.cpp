@@ -108,7 +108,8 @@ TEST_F(Win32Files, FolderStatusAndCreation) {
 }
 
 TEST_F(Win32Files, ListingGivesEveryEntryInUtf16) {
-  for (const char* name : {"b.fxp", "a.fxp", "\xC3\x85ngstr\xC3\xB6m.fxp"}) std::fclose(std::fopen((root + "/" + name).c_str(), "wb"));
+  for (const char* name : {"b.fxp", "a.fxp", "\xC3\x85ngstr\xC3\xB6m.fxp"})
+    std::fclose(std::fopen((root + "/" + name).c_str(), "wb"));
   fs::create_directory(root + "/Old.fxp");
   // A name that is not UTF-8 on this machine's file system comes out with the replacement character.
   std::fclose(std::fopen((root + "/bad\xE9.fxp").c_str(), "wb"));
@@ -124,8 +125,8 @@ TEST_F(Win32Files, ListingGivesEveryEntryInUtf16) {
   EXPECT_TRUE(FindClose(find));
 
   std::sort(names.begin(), names.end());
-  const std::vector<std::string> expected = {".", "..", "Old.fxp", "a.fxp", "b.fxp", "bad\xEF\xBF\xBD.fxp",
-                                             "\xC3\x85ngstr\xC3\xB6m.fxp"};
+  const std::vector<std::string> expected = {
+      ".", "..", "Old.fxp", "a.fxp", "b.fxp", "bad\xEF\xBF\xBD.fxp", "\xC3\x85ngstr\xC3\xB6m.fxp"};
   EXPECT_EQ(names, expected);
 
   EXPECT_EQ(FindFirstFileW(WinPath("missing\\*").c_str(), &data), INVALID_HANDLE_VALUE);

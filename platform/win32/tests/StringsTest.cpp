@@ -19,9 +19,11 @@ std::u16string ToWide(const std::string& utf8, DWORD flags = 0) {
 }
 
 std::string ToUtf8(const std::u16string& wide, DWORD flags = 0) {
-  const int n = WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, flags, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 
@@ -36,7 +38,10 @@ TEST(Win32Strings, Utf8ToUtf16) {
       {"two-byte", "Caf\xC3\xA9", u"Caf\u00E9"},
       {"three-byte", "\xE2\x82\xAC", u"\u20AC"},
       {"four-byte as a surrogate pair", "\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
-      {"a lone lead byte", "a\xE9" "b", u"a\uFFFDb"},
+      {"a lone lead byte",
+       "a\xE9"
+       "b",
+       u"a\uFFFDb"},
       {"a cut sequence is one replacement", "\xE2\x82", u"\uFFFD"},
       {"a continuation byte alone", "\x80x", u"\uFFFDx"},
       {"an encoded surrogate is three", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
@@ -57,7 +62,9 @@ TEST(Win32Strings, Utf16ToUtf8) {
       {"ASCII", u"preferences.json", "preferences.json"},
       {"non-ASCII", u"\u00C5ngstr\u00F6m \u20AC", "\xC3\x85ngstr\xC3\xB6m \xE2\x82\xAC"},
       {"a pair", u"\U0001F3B5", "\xF0\x9F\x8E\xB5"},
-      {"a lone high surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", "a\xEF\xBF\xBD" "b"},
+      {"a lone high surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a lone low surrogate", std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToUtf8(c.utf16), c.utf8) << c.what;
