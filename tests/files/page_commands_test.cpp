@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FilesTestSupport.h"
-#include "bridge/RecordingWebView.h"
+#include "PluginHome.h"
 #include "core/ParamIndex.h"
 #include "dsp/Decibels.h"
 #include "editor/EditorSync.h"
@@ -20,18 +19,8 @@ using bridgetest::DecodeBase64;
 
 namespace {
 
-class PageCommands : public SettingsHome {
+class PageCommands : public PluginHome {
  protected:
-  void SetUp() override {
-    SettingsHome::SetUp();
-    plugin = MakePlugin();
-    log = bridgetest::AttachRecordingEditor(*plugin);
-  }
-  void TearDown() override {
-    plugin.reset();
-    SettingsHome::TearDown();
-  }
-
   // A command as the page posts it: the text in base64, through the page message parser.
   void Post(int msgTag, const std::string& text) {
     const std::string message = R"({"msg":"SAMFUI","msgTag":)" + std::to_string(msgTag) + R"(,"ctrlTag":-1,"data":")" +
@@ -41,11 +30,6 @@ class PageCommands : public SettingsHome {
   void Command(int msgTag, const std::string& text) {
     EXPECT_TRUE(plugin->HandlePageCommand(msgTag, -1, static_cast<int>(text.size()), text.data()));
   }
-  void Set(int index, double plain) {
-    iplug::IParam* p = plugin->GetParam(index);
-    p->Set(p->SnapAndClamp(plain));
-    plugin->ApplyParamChange(index, ParamChangeSource::Host, -1);
-  }
   double Get(int index) const { return plugin->GetParam(index)->Value(); }
   // The user preset lists the page received, decoded.
   std::vector<std::string> Lists() const {
@@ -54,9 +38,6 @@ class PageCommands : public SettingsHome {
       if (call.args[0] == "200") lists.push_back(DecodeBase64(call.args[2]));
     return lists;
   }
-
-  PluginPtr plugin;
-  std::shared_ptr<bridgetest::WebViewLog> log;
 };
 
 TEST_F(PageCommands, EmptyGivesTheDefaultsAppliedAndShown) {

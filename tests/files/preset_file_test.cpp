@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FilesTestSupport.h"
-#include "bridge/RecordingWebView.h"
+#include "PluginHome.h"
 #include "core/ParamIndex.h"
 #include "dsp/Decibels.h"
 #include "framework/StateBuffer.h"
@@ -74,25 +73,8 @@ std::vector<std::string> SlotNames(const VorlakK52& plugin) {
   return names;
 }
 
-// Sets a parameter as the host would, applied at once.
-void Set(VorlakK52& plugin, int index, double plain) {
-  iplug::IParam* p = plugin.GetParam(index);
-  p->Set(p->SnapAndClamp(plain));
-  plugin.ApplyParamChange(index, ParamChangeSource::Host, -1);
-}
-
-class PresetFile : public SettingsHome {
+class PresetFile : public PluginHome {
  protected:
-  void SetUp() override {
-    SettingsHome::SetUp();
-    plugin = MakePlugin();
-    log = bridgetest::AttachRecordingEditor(*plugin);
-  }
-  void TearDown() override {
-    plugin.reset();
-    SettingsHome::TearDown();
-  }
-
   std::string Path(const std::string& name) { return PresetPathText(name); }
   fs::path Disk(const std::string& name) { return Folder() / (name + ".fxp"); }
   bool Load(const std::string& bytes) {
@@ -100,9 +82,6 @@ class PresetFile : public SettingsHome {
     return plugin->LoadPresetFile(Path("load").c_str());
   }
   size_t ValueScripts() const { return bridgetest::CallsOf(*log, "SPVFD").size(); }
-
-  PluginPtr plugin;
-  std::shared_ptr<bridgetest::WebViewLog> log;
 };
 
 TEST_F(PresetFile, ChunkFormByteForByte) {
@@ -120,9 +99,9 @@ TEST_F(PresetFile, ChunkFormByteForByte) {
 }
 
 TEST_F(PresetFile, SavingChangesNothingAndLoadingAppliesEverything) {
-  Set(*plugin, Input, -40.0);
-  Set(*plugin, Ratio, 3.0);
-  Set(*plugin, Attack, 2.7);
+  Set(Input, -40.0);
+  Set(Ratio, 3.0);
+  Set(Attack, 2.7);
   const std::vector<double> saved = Values(*plugin);
   const auto namesBefore = SlotNames(*plugin);
   ASSERT_TRUE(plugin->SavePresetFile(Path("Mine").c_str()));
@@ -130,8 +109,8 @@ TEST_F(PresetFile, SavingChangesNothingAndLoadingAppliesEverything) {
   EXPECT_EQ(plugin->CurrentPresetIdx(), 0);
   EXPECT_EQ(ValueScripts(), 0u);
 
-  Set(*plugin, Input, -10.0);
-  Set(*plugin, Ratio, 0.0);
+  Set(Input, -10.0);
+  Set(Ratio, 0.0);
   ASSERT_TRUE(plugin->LoadPresetFile(Path("Mine").c_str()));
   EXPECT_EQ(Values(*plugin), saved);
   EXPECT_NEAR(plugin->Chain().PreStage(0).GetLevelGain(), DbToGain(-40.0 + 24.0), 1e-12) << "applied to the DSP";
@@ -185,7 +164,7 @@ TEST_F(PresetFile, HeadersThatAreNotOursChangeNothing) {
       {"a parameter bank", with(8, "FxBk")},
       {"magic in lower case", with(8, "fpch")},
   };
-  Set(*plugin, Input, -33.0);
+  Set(Input, -33.0);
   for (const Case& c : cases) {
     const auto values = Values(*plugin);
     const auto names = SlotNames(*plugin);
@@ -205,20 +184,20 @@ TEST_F(PresetFile, FieldsThatAreNotReadMayHoldAnything) {
   std::string file = ChunkFile(StateOf(*plugin), "Any");
   for (size_t at : {size_t{4}, size_t{20}, size_t{24}, size_t{56}}) file.replace(at, 4, "\xFF\xFF\xFF\xFF");
   file.replace(64, 4, "JUNK");
-  Set(*plugin, Input, -50.0);
+  Set(Input, -50.0);
   ASSERT_TRUE(Load(file));
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -24.0);
   EXPECT_EQ(std::string(plugin->PresetName(0)), "Any");
 
   // A file written by the other format's version loads the same.
-  Set(*plugin, Input, -50.0);
+  Set(Input, -50.0);
   ASSERT_TRUE(Load(ChunkFile(StateOf(*MakePlugin()), "Old", 10000)));
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -24.0);
 }
 
 TEST_F(PresetFile, AChunkWithoutItsMarkerIsReadFromOffsetSixty) {
   PluginPtr other = MakePlugin();
-  Set(*other, Input, -12.5);
+  SetAsHost(*other, Input, -12.5);
   const std::string state = StateOf(*other);
   const std::string file = "CcnK" + BigEndian(0) + "FPCh" + BigEndian(1) + "Vuda" + BigEndian(10100) + BigEndian(20) +
                            NameField("Bare") + BigEndian(0) + state;
@@ -228,8 +207,8 @@ TEST_F(PresetFile, AChunkWithoutItsMarkerIsReadFromOffsetSixty) {
 
 TEST_F(PresetFile, DamagedChunksAreRefusedWhole) {
   PluginPtr other = MakePlugin();
-  Set(*other, Input, -12.5);
-  Set(*other, Ratio, 2.0);
+  SetAsHost(*other, Input, -12.5);
+  SetAsHost(*other, Ratio, 2.0);
   const std::string good = ChunkFile(StateOf(*other), "Damaged");
   struct Case {
     const char* what;
@@ -278,8 +257,8 @@ TEST_F(PresetFile, ParameterFormSetsNormalisedValues) {
 }
 
 TEST_F(PresetFile, AShortParameterFormLeavesTheRestAsItWas) {
-  Set(*plugin, Output, -11.0);
-  Set(*plugin, DryWet, 42.0);
+  Set(Output, -11.0);
+  Set(DryWet, 42.0);
   // Three whole floats and half of a fourth.
   const std::string file = ParameterFile({0.5f, 0.5f, 0.25f, 1.0f}).substr(0, 56 + 14);
   ASSERT_TRUE(Load(file));
@@ -294,7 +273,7 @@ TEST_F(PresetFile, AShortParameterFormLeavesTheRestAsItWas) {
 }
 
 TEST_F(PresetFile, ParameterFormNumbersThatAreNoValues) {
-  Set(*plugin, Input, -11.0);
+  Set(Input, -11.0);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   ASSERT_TRUE(Load(ParameterFile({nan, inf, -inf, 1e30f, -7.0f})));
@@ -307,13 +286,13 @@ TEST_F(PresetFile, ParameterFormNumbersThatAreNoValues) {
 
 TEST_F(PresetFile, FilesLargerThanAnyPresetAreRefusedUnread) {
   std::string file = ChunkFile(StateOf(*plugin), "Large");
-  Set(*plugin, Input, -50.0);
+  Set(Input, -50.0);
   WriteFile(Disk("large"), file);
   fs::resize_file(Disk("large"), static_cast<uintmax_t>(iplug::IPluginBase::kMaxPresetFileBytes));
   EXPECT_TRUE(plugin->LoadPresetFile(Path("large").c_str())) << "at the limit, the chunk is read";
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -24.0);
 
-  Set(*plugin, Input, -50.0);
+  Set(Input, -50.0);
   fs::resize_file(Disk("large"), static_cast<uintmax_t>(iplug::IPluginBase::kMaxPresetFileBytes) + 1);
   EXPECT_FALSE(plugin->LoadPresetFile(Path("large").c_str()));
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -50.0);
@@ -332,7 +311,7 @@ TEST_F(PresetFile, SavingWhereNoFileCanBeMade) {
 TEST_F(PresetFile, ASaveThatFailsPartWayLeavesTheOldFile) {
   ASSERT_TRUE(plugin->SavePresetFile(Path("Keep").c_str()));
   const std::string before = ReadFile(Disk("Keep"));
-  Set(*plugin, Input, -40.0);
+  Set(Input, -40.0);
   {
     FileSizeLimit limit(100);
     EXPECT_FALSE(plugin->SavePresetFile(Path("Keep").c_str()));
