@@ -27,12 +27,17 @@ struct Histories {
   bool operator==(const Histories&) const = default;
 };
 
-// Runs the signal with automatic attack and release on; `ui` runs beside the audio thread.
-Histories Analyse(const Buffers& signal, const std::function<void(PluginDriver&, std::atomic<bool>&)>& ui) {
+// Runs the signal with automatic attack and release on; `ui` runs beside the audio thread, which
+// starts once `ui` has said it is ready (the blocks take less time than a busy machine may take to
+// start a thread).
+using UiSide = std::function<void(PluginDriver&, std::atomic<bool>& ready, std::atomic<bool>& done)>;
+Histories Analyse(const Buffers& signal, const UiSide& ui) {
   PluginDriver d(48000, 256);
   d.Set(AutoAttRel, 1.0);
+  std::atomic<bool> ready{false};
   std::atomic<bool> done{false};
-  std::thread uiThread([&] { ui(d, done); });
+  std::thread uiThread([&] { ui(d, ready, done); });
+  while (!ready.load()) std::this_thread::yield();
   vorlak::test::RunBlocks(d, signal, 256);
   done.store(true);
   uiThread.join();
@@ -44,17 +49,24 @@ Histories Analyse(const Buffers& signal, const std::function<void(PluginDriver&,
 
 TEST(AnalyserHandOver, AskingForTheHistoriesNeverCostsTheAudioThreadABlock) {
   const Buffers signal = vorlak::signal::MakeDrumSignal(2, 48000 * 3, 48000, 0.8);
-  const Histories alone = Analyse(signal, [](PluginDriver&, std::atomic<bool>&) {});
+  const Histories alone =
+      Analyse(signal, [](PluginDriver&, std::atomic<bool>& ready, std::atomic<bool>&) { ready.store(true); });
   ASSERT_FALSE(alone.rise.empty());
   ASSERT_FALSE(alone.fall.empty());
 
   std::atomic<int> handOvers{0};
-  const Histories asked = Analyse(signal, [&](PluginDriver& d, std::atomic<bool>& done) {
+  const Histories asked = Analyse(signal, [&](PluginDriver& d, std::atomic<bool>& ready, std::atomic<bool>& done) {
     std::vector<double> rise, fall;
-    while (!done.load()) {
+    const auto ask = [&] {
       iplug::UiThreadScope ui(d.plugin->UiMutex());
       if (d.plugin->CopyAnalyzerHistories(rise, fall)) handOvers.fetch_add(1);
-    }
+    };
+    // The first request stands before the first block.
+    ask();
+    ready.store(true);
+    while (!done.load()) ask();
+    // What the last blocks handed over.
+    ask();
   });
   EXPECT_EQ(asked, alone);
   EXPECT_GT(handOvers.load(), 0) << "the UI thread received histories while the audio thread ran";
