@@ -334,48 +334,47 @@ void RunOversampled(OversampledBlock& block) {
   double* const oa = b.out[0];
   double* const ob = b.out[1];
 
-  for (int i = 0; i < b.nFrames; ++i) {
+  // Each host frame's way up as far as 4x (its 2x frame at 2x) is taken one frame ahead, before the
+  // compressors of the frame before it: it does not wait on them, and coming first it runs while they
+  // wait on their own results. The step to 8x comes in the frame's own turn, ahead of its compressors.
+  constexpr int kAhead = kExponent == 1 ? 1 : 2;
+  const auto upAhead = [&](int i, __m256d(&frames)[kAhead]) {
     const __m256d at2 = up2.Up(_mm256_setr_pd(ia[i], ia[i], ib[i], ib[i]));
-    __m128d out;
     if constexpr (kExponent == 1) {
-      const __m128d c0 = c.Step(FirstOf(at2));
-      const __m128d c1 = c.Step(SecondOf(at2));
-      out = down2.Down(c0, c1);
-    } else if constexpr (kExponent == 2) {
-      const __m256d at4a = up4.Up(Spread(FirstOf(at2)));
-      const __m256d at4b = up4.Up(Spread(SecondOf(at2)));
-      const __m128d c0 = c.Step(FirstOf(at4a));
-      const __m128d c1 = c.Step(SecondOf(at4a));
-      const __m128d c2 = c.Step(FirstOf(at4b));
-      const __m128d c3 = c.Step(SecondOf(at4b));
-      const __m128d d0 = down4.Down(c0, c1);
-      const __m128d d1 = down4.Down(c2, c3);
-      out = down2.Down(d0, d1);
+      frames[0] = at2;
     } else {
-      const __m256d at4a = up4.Up(Spread(FirstOf(at2)));
-      const __m256d at4b = up4.Up(Spread(SecondOf(at2)));
-      const __m256d at8a = up8.Up(Spread(FirstOf(at4a)));
-      const __m256d at8b = up8.Up(Spread(SecondOf(at4a)));
-      const __m256d at8c = up8.Up(Spread(FirstOf(at4b)));
-      const __m256d at8d = up8.Up(Spread(SecondOf(at4b)));
-      const __m128d c0 = c.Step(FirstOf(at8a));
-      const __m128d c1 = c.Step(SecondOf(at8a));
-      const __m128d c2 = c.Step(FirstOf(at8b));
-      const __m128d c3 = c.Step(SecondOf(at8b));
-      const __m128d c4 = c.Step(FirstOf(at8c));
-      const __m128d c5 = c.Step(SecondOf(at8c));
-      const __m128d c6 = c.Step(FirstOf(at8d));
-      const __m128d c7 = c.Step(SecondOf(at8d));
-      const __m128d e0 = down8.Down(c0, c1);
-      const __m128d e1 = down8.Down(c2, c3);
-      const __m128d e2 = down8.Down(c4, c5);
-      const __m128d e3 = down8.Down(c6, c7);
-      const __m128d d0 = down4.Down(e0, e1);
-      const __m128d d1 = down4.Down(e2, e3);
-      out = down2.Down(d0, d1);
+      frames[0] = up4.Up(Spread(FirstOf(at2)));
+      frames[1] = up4.Up(Spread(SecondOf(at2)));
     }
+  };
+  __m256d current[kAhead] = {}, next[kAhead] = {};
+  if (b.nFrames > 0) upAhead(0, current);
+  for (int i = 0; i < b.nFrames; ++i) {
+    if (i + 1 < b.nFrames) upAhead(i + 1, next);
+    // The high-rate frames of this host frame, two per vector, each (c0, c0', c1, c1').
+    constexpr int kHigh = 1 << (kExponent - 1);
+    __m256d high[kHigh];
+    if constexpr (kExponent == 3) {
+      high[0] = up8.Up(Spread(FirstOf(current[0])));
+      high[1] = up8.Up(Spread(SecondOf(current[0])));
+      high[2] = up8.Up(Spread(FirstOf(current[1])));
+      high[3] = up8.Up(Spread(SecondOf(current[1])));
+    } else {
+      for (int j = 0; j < kHigh; ++j) high[j] = current[j];
+    }
+    __m128d w[2 * kHigh];
+    for (int j = 0; j < kHigh; ++j) {
+      w[2 * j] = c.Step(FirstOf(high[j]));
+      w[2 * j + 1] = c.Step(SecondOf(high[j]));
+    }
+    if constexpr (kExponent >= 3)
+      for (int j = 0; j < 4; ++j) w[j] = down8.Down(w[2 * j], w[2 * j + 1]);
+    if constexpr (kExponent >= 2)
+      for (int j = 0; j < 2; ++j) w[j] = down4.Down(w[2 * j], w[2 * j + 1]);
+    const __m128d out = down2.Down(w[0], w[1]);
     _mm_storel_pd(oa + i, out);
     _mm_storeh_pd(ob + i, out);
+    for (int j = 0; j < kAhead; ++j) current[j] = next[j];
   }
 
   c.Store(b);
