@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "dsp/PairMath.h"
 
 namespace {
 
@@ -171,9 +174,19 @@ void AudioChain::SetAutoGainTarget(double targetDb) {
 // Block steps
 
 void AudioChain::ApplyInputTrim(double* const* x, int n, int nFrames, double gain) {
+  // Two samples at a time without a branch: the same clamp and product as the scalar tail below.
+  const Pair g = Splat(gain), low = Splat(-kMaxInputMagnitude), high = Splat(kMaxInputMagnitude);
+  const Pair largest = Splat(std::numeric_limits<double>::max()), zero = Splat(0.0);
   for (int c = 0; c < n; ++c) {
     double* s = x[c];
-    for (int k = 0; k < nFrames; ++k)
+    int k = 0;
+    for (; k + 2 <= nFrames; k += 2) {
+      Pair v;
+      std::memcpy(&v, s + k, sizeof v);
+      const Pair trimmed = Select(LessEqual(Abs(v), largest), Min(Max(v, low), high) * g, zero);
+      std::memcpy(s + k, &trimmed, sizeof trimmed);
+    }
+    for (; k < nFrames; ++k)
       s[k] = std::isfinite(s[k]) ? std::clamp(s[k], -kMaxInputMagnitude, kMaxInputMagnitude) * gain : 0.0;
   }
 }
@@ -248,9 +261,17 @@ double AudioChain::CompressorGain(int n) const {
 
 void AudioChain::ApplyOutputTrimAndMeter(double* const* x, int n, int nFrames, double gain) {
   const StageScope scope(probe, Stage::OutputTrimAndMeter);
+  const Pair g = Splat(gain);
   for (int c = 0; c < n; ++c) {
     double* s = x[c];
-    for (int k = 0; k < nFrames; ++k) s[k] *= gain;
+    int k = 0;
+    for (; k + 2 <= nFrames; k += 2) {
+      Pair v;
+      std::memcpy(&v, s + k, sizeof v);
+      v *= g;
+      std::memcpy(s + k, &v, sizeof v);
+    }
+    for (; k < nFrames; ++k) s[k] *= gain;
   }
   outputMeter.SetNumChannels(n);
   outputMeter.Process(x, nFrames);

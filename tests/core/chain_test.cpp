@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "CoreTestSupport.h"
@@ -132,6 +136,35 @@ TEST(AudioChain, NonFiniteInputDoesNotPoisonTheInstance) {
       for (double v : channel) ASSERT_TRUE(std::isfinite(v));
     EXPECT_GT(Rms(after[0]), 1e-3);
     EXPECT_TRUE(std::isfinite(d.plugin->Chain().Compressor(0).GetGain()));
+  }
+}
+
+// The input trim takes two samples at a time and the odd last one alone; every sample, wherever it
+// falls, gets the scalar rule: non-finite to 0, the rest held to the ceiling and then scaled.
+TEST(AudioChain, InputTrimTreatsEverySampleAlike) {
+  const double ceiling = AudioChain::kMaxInputMagnitude;
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> values = {0.25, -0.0, nan, inf, -inf, 2e6, -2e6, ceiling, -ceiling, 1e-310, -0.75};
+  const double gain = 1.4125375446227544;  // +3 dB
+  for (int frames : {1, 2, 7, 11, 12}) {
+    for (size_t shift = 0; shift < values.size(); ++shift) {
+      std::vector<double> left(frames), right(frames);
+      for (int k = 0; k < frames; ++k) {
+        left[k] = values[(k + shift) % values.size()];
+        right[k] = values[(k + shift + 5) % values.size()];
+      }
+      const std::vector<double> leftIn = left, rightIn = right;
+      double* x[2] = {left.data(), right.data()};
+      AudioChain::ApplyInputTrim(x, 2, frames, gain);
+      for (int k = 0; k < frames; ++k) {
+        for (const auto& [in, out] : {std::pair{leftIn[k], left[k]}, std::pair{rightIn[k], right[k]}}) {
+          const double expected = std::isfinite(in) ? std::clamp(in, -ceiling, ceiling) * gain : 0.0;
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(out), std::bit_cast<std::uint64_t>(expected))
+              << "input " << in << " at frame " << k << " of " << frames;
+        }
+      }
+    }
   }
 }
 
