@@ -1,6 +1,7 @@
 // The VST 3 audio processor: bus arrangements, processing set-up and the process call.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vst3/IPlugVST3.h"
 
@@ -151,7 +152,12 @@ void IPlugVST3::ProcessBuffers(ProcessData& data) {
       for (int32 c = 0; c < chainChannels; ++c) {
         work[c] = workBuffers[c].data();
         const Sample* x = inputPresent(c) ? inBuffers[c] + offset : nullptr;
-        for (int32 k = 0; k < n; ++k) work[c][k] = x ? static_cast<double>(x[k]) : 0.0;
+        if (!x)
+          std::fill(work[c], work[c] + n, 0.0);
+        else if constexpr (sizeof(Sample) == sizeof(double))
+          std::memcpy(work[c], x, sizeof(double) * static_cast<size_t>(n));
+        else
+          for (int32 k = 0; k < n; ++k) work[c][k] = static_cast<double>(x[k]);
       }
       ProcessBlock(work, work, n);
     }
@@ -161,7 +167,10 @@ void IPlugVST3::ProcessBuffers(ProcessData& data) {
       y += offset;
       // Channels the chain did not run pass their input through (bypass) or stay silent.
       if (runChain && c < chainChannels) {
-        for (int32 k = 0; k < n; ++k) y[k] = static_cast<Sample>(work[c][k]);
+        if constexpr (sizeof(Sample) == sizeof(double))
+          std::memcpy(y, work[c], sizeof(double) * static_cast<size_t>(n));
+        else
+          for (int32 k = 0; k < n; ++k) y[k] = static_cast<Sample>(work[c][k]);
       } else if (inputPresent(c)) {
         const Sample* x = inBuffers[c] + offset;
         for (int32 k = 0; k < n; ++k) y[k] = x[k];
