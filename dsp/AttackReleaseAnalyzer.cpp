@@ -20,6 +20,12 @@ inline double Mono(double* const* channels, int nChannels, int j) {
   return std::isfinite(mono) ? mono : 0.0;
 }
 
+// The same for two channels, without the loop over them (0.5 (a + b) is (a + b) / 2 exactly).
+inline double StereoMono(const double* left, const double* right, int j) {
+  const double mono = (left[j] + right[j]) * 0.5;
+  return std::isfinite(mono) ? mono : 0.0;
+}
+
 inline Pair SquareRoot(Pair v) {
 #if defined(__SSE2__)
   return _mm_sqrt_pd(v);
@@ -132,15 +138,21 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
   double fallEnded[kChunk];
 
   double s = sumSquares;
-  for (int k = 0; k < n; ++k) {
-    const double mono = Mono(channels, nChannels, offset + k);
-    const double m = std::fabs(mono);
-    magnitude[k] = m;
-    s += mono * mono;
-    const double oldest = history.ReplaceOldest(m);
-    s -= oldest * oldest;
-    sums[k] = s;
-  }
+  const auto sumPass = [&](auto mono) {
+    for (int k = 0; k < n; ++k) {
+      const double x = mono(offset + k);
+      const double m = std::fabs(x);
+      magnitude[k] = m;
+      s += x * x;
+      const double oldest = history.ReplaceOldest(m);
+      s -= oldest * oldest;
+      sums[k] = s;
+    }
+  };
+  if (nChannels == 2)
+    sumPass([left = channels[0], right = channels[1]](int j) { return StereoMono(left, right, j); });
+  else
+    sumPass([channels, nChannels](int j) { return Mono(channels, nChannels, j); });
   sumSquares = s;
 
   // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
