@@ -208,6 +208,19 @@ void Run(PairBlock& block) {
   alignas(32) double work[2 * kPassFrames];
   alignas(32) double shaped[Analog ? 2 * kPassFrames : 2];
   alignas(32) std::int32_t hiss[Hiss ? 2 * kPassFrames : 2];
+  // The second high-pass's feed-forward sums of a part whose feedback runs along with the
+  // de-emphasis of the next part (two loops waiting on their own last outputs overlap), and where
+  // its outputs go.
+  alignas(32) double ending[2 * kPassFrames];
+  int pending = 0;
+  double* endA = xa;
+  double* endB = xb;
+  const auto end = [&](int i) {
+    __m128d x = hp2.Feedback(_mm_load_pd(ending + 2 * i)) * makeup.one;
+    if constexpr (Analog) x = Clip(x);
+    _mm_storel_pd(endA + i, x);
+    _mm_storeh_pd(endB + i, x);
+  };
 
   for (int start = 0; start < nFrames; start += kPassFrames) {
     const int n = nFrames - start < kPassFrames ? nFrames - start : kPassFrames;
@@ -229,8 +242,9 @@ void Run(PairBlock& block) {
         _mm_store_pd(work + 2 * (n - 1),
                      hp1.FeedForward(Lanes(ya[n - 1], yb[n - 1]) * inverseMakeup.one + Splat(1e-23)));
     }
-    if constexpr (Hiss) {
-      for (int i = 0; i < n; ++i) {
+    // The hiss words go along with the first feedback pass, on the integer units it leaves idle.
+    const auto hissWords = [&](int i) {
+      if constexpr (Hiss) {
         hiss[2 * i] = static_cast<std::int32_t>(nb);
         hiss[2 * i + 1] = static_cast<std::int32_t>(mb);
         na ^= nb;
@@ -238,9 +252,12 @@ void Run(PairBlock& block) {
         ma ^= mb;
         mb += ma;
       }
-    }
+    };
     if constexpr (Analog) {
-      for (int i = 0; i < n; ++i) _mm_store_pd(work + 2 * i, s1.Step(s0.Step(hp1.Feedback(_mm_load_pd(work + 2 * i)))));
+      for (int i = 0; i < n; ++i) {
+        _mm_store_pd(work + 2 * i, s1.Step(s0.Step(hp1.Feedback(_mm_load_pd(work + 2 * i)))));
+        hissWords(i);
+      }
       for (int k = 0; k < pairs; ++k) _mm256_store_pd(work + 4 * k, FastTanh(_mm256_load_pd(work + 4 * k)));
       if (n & 1) _mm_store_pd(work + 2 * (n - 1), FastTanh(_mm_load_pd(work + 2 * (n - 1))));
       {
@@ -251,7 +268,13 @@ void Run(PairBlock& block) {
         s2.x1 = Second(before);
         if (n & 1) _mm_store_pd(work + 2 * (n - 1), s2.FeedForward(Clip(_mm_load_pd(work + 2 * (n - 1)))));
       }
-      for (int i = 0; i < n; ++i) _mm_store_pd(work + 2 * i, s3.Step(s2.Feedback(_mm_load_pd(work + 2 * i))));
+      const int both = n < pending ? n : pending;
+      for (int i = 0; i < both; ++i) {
+        _mm_store_pd(work + 2 * i, s3.Step(s2.Feedback(_mm_load_pd(work + 2 * i))));
+        end(i);
+      }
+      for (int i = both; i < n; ++i) _mm_store_pd(work + 2 * i, s3.Step(s2.Feedback(_mm_load_pd(work + 2 * i))));
+      for (int i = both; i < pending; ++i) end(i);
       // The level shaper's input, then its tanh.
       for (int k = 0; k < pairs; ++k)
         _mm256_store_pd(work + 4 * k, ShaperInput(_mm256_load_pd(work + 4 * k), level.two));
@@ -259,7 +282,10 @@ void Run(PairBlock& block) {
       for (int k = 0; k < pairs; ++k) _mm256_store_pd(shaped + 4 * k, FastTanh(_mm256_load_pd(work + 4 * k)));
       if (n & 1) _mm_store_pd(shaped + 2 * (n - 1), FastTanh(_mm_load_pd(work + 2 * (n - 1))));
     } else {
-      for (int i = 0; i < n; ++i) _mm_store_pd(work + 2 * i, hp1.Feedback(_mm_load_pd(work + 2 * i)));
+      for (int i = 0; i < n; ++i) {
+        _mm_store_pd(work + 2 * i, hp1.Feedback(_mm_load_pd(work + 2 * i)));
+        hissWords(i);
+      }
     }
     // The level shaper's end, the hiss and the second high-pass's feed-forward sums.
     {
@@ -272,7 +298,7 @@ void Run(PairBlock& block) {
           x = x * level.two;
         x = x * Constant<__m256d>(1.25458);
         if constexpr (Hiss) x = x + HissWords2(hiss + 4 * k) * hissScale.two;
-        _mm256_store_pd(work + 4 * k, hp2.FeedForward(x + Constant<__m256d>(1e-23), before));
+        _mm256_store_pd(ending + 4 * k, hp2.FeedForward(x + Constant<__m256d>(1e-23), before));
       }
       hp2.lastInput = Second(before);
       if (n & 1) {
@@ -284,16 +310,18 @@ void Run(PairBlock& block) {
           x = x * level.one;
         x = x * Splat(1.25458);
         if constexpr (Hiss) x = x + HissWords(hiss + 2 * i) * hissScale.one;
-        _mm_store_pd(work + 2 * i, hp2.FeedForward(x + Splat(1e-23)));
+        _mm_store_pd(ending + 2 * i, hp2.FeedForward(x + Splat(1e-23)));
       }
     }
-    for (int i = 0; i < n; ++i) {
-      __m128d x = hp2.Feedback(_mm_load_pd(work + 2 * i)) * makeup.one;
-      if constexpr (Analog) x = Clip(x);
-      _mm_storel_pd(ya + i, x);
-      _mm_storeh_pd(yb + i, x);
+    pending = n;
+    endA = ya;
+    endB = yb;
+    if constexpr (!Analog) {
+      for (int i = 0; i < n; ++i) end(i);
+      pending = 0;
     }
   }
+  for (int i = 0; i < pending; ++i) end(i);
 
   hp1.Store(la.highPass1, lb.highPass1);
   hp2.Store(la.highPass2, lb.highPass2);
