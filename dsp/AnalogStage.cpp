@@ -210,6 +210,7 @@ namespace {
 
 typedef double Pair __attribute__((vector_size(16)));
 typedef long long PairMask __attribute__((vector_size(16)));
+typedef std::int32_t WordPair __attribute__((vector_size(8)));
 
 inline Pair Splat(double v) { return Pair{v, v}; }
 
@@ -290,7 +291,7 @@ struct ShelfPair {
 };
 
 // Frames per pass of the two-channel loop: the scratch of a pass stays in the first-level cache.
-constexpr int kPassFrames = 256;
+constexpr int kPassFrames = 64;
 
 }  // namespace
 
@@ -331,6 +332,32 @@ void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb
   const Pair half = Splat(0.5), one = Splat(1.0);
   Pair work[kPassFrames];
   Pair shaped[Analog ? kPassFrames : 1];
+  WordPair hiss[Hiss ? kPassFrames : 1];
+  // The second high-pass's feed-forward sums of a part whose feedback runs along with the
+  // de-emphasis of the next part (two loops waiting on their own last outputs overlap), and where
+  // its outputs go.
+  Pair ending[kPassFrames];
+  int pending = 0;
+  double* endA = xa;
+  double* endB = xb;
+  const auto end = [&](int i) {
+    Pair x = hp2.Feedback(ending[i]) * makeup;
+    if constexpr (Analog) x = Abs(half * x + half) - Abs(half * x - half);
+    endA[i] = x[0];
+    endB[i] = x[1];
+  };
+  // The hiss words (HissNoise::Step before the conversion) go along with the first feedback pass, on
+  // the integer units it leaves idle.
+  std::uint32_t wa = noiseA.GetWordA(), wb = noiseA.GetWordB(), va = noiseB.GetWordA(), vb = noiseB.GetWordB();
+  const auto hissWords = [&](int i) {
+    if constexpr (Hiss) {
+      hiss[i] = WordPair{static_cast<std::int32_t>(wb), static_cast<std::int32_t>(vb)};
+      wa ^= wb;
+      wb += wa;
+      va ^= vb;
+      vb += va;
+    }
+  };
 
   for (int start = 0; start < nFrames; start += kPassFrames) {
     const int n = nFrames - start < kPassFrames ? nFrames - start : kPassFrames;
@@ -338,17 +365,29 @@ void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb
     double* const yb = xb + start;
     for (int i = 0; i < n; ++i) work[i] = hp1.FeedForward(Pair{ya[i], yb[i]} * inverseMakeup + Splat(1e-23));
     if constexpr (Analog) {
-      for (int i = 0; i < n; ++i) work[i] = s1.Step(s0.Step(hp1.Feedback(work[i])));
+      for (int i = 0; i < n; ++i) {
+        work[i] = s1.Step(s0.Step(hp1.Feedback(work[i])));
+        hissWords(i);
+      }
       for (int i = 0; i < n; ++i) work[i] = FastTanhPair(work[i]);
       for (int i = 0; i < n; ++i) {
         const Pair t = work[i];
         work[i] = s2.FeedForward(Abs(half * t + half) - Abs(half * t - half));
       }
-      for (int i = 0; i < n; ++i) work[i] = s3.Step(s2.Feedback(work[i]));
+      const int both = n < pending ? n : pending;
+      for (int i = 0; i < both; ++i) {
+        work[i] = s3.Step(s2.Feedback(work[i]));
+        end(i);
+      }
+      for (int i = both; i < n; ++i) work[i] = s3.Step(s2.Feedback(work[i]));
+      for (int i = both; i < pending; ++i) end(i);
       for (int i = 0; i < n; ++i) work[i] = half * (work[i] * level) + half;
       for (int i = 0; i < n; ++i) shaped[i] = FastTanhPair(work[i]);
     } else {
-      for (int i = 0; i < n; ++i) work[i] = hp1.Feedback(work[i]);
+      for (int i = 0; i < n; ++i) {
+        work[i] = hp1.Feedback(work[i]);
+        hissWords(i);
+      }
     }
     for (int i = 0; i < n; ++i) {
       Pair x;
@@ -360,16 +399,20 @@ void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb
         x = work[i] * level;
       }
       x = x * Splat(1.25458);
-      if constexpr (Hiss) x = x + Pair{noiseA.Step(), noiseB.Step()} * hissScale;
-      work[i] = hp2.FeedForward(x + Splat(1e-23));
+      if constexpr (Hiss) x = x + __builtin_convertvector(hiss[i], Pair) * hissScale;
+      ending[i] = hp2.FeedForward(x + Splat(1e-23));
     }
-    for (int i = 0; i < n; ++i) {
-      Pair x = hp2.Feedback(work[i]) * makeup;
-      if constexpr (Analog) x = Abs(half * x + half) - Abs(half * x - half);
-      ya[i] = x[0];
-      yb[i] = x[1];
+    pending = n;
+    endA = ya;
+    endB = yb;
+    if constexpr (!Analog) {
+      for (int i = 0; i < n; ++i) end(i);
+      pending = 0;
     }
   }
+  for (int i = 0; i < pending; ++i) end(i);
+  noiseA.SetWords(wa, wb);
+  noiseB.SetWords(va, vb);
 
   hp1.Store(a.highPass1, b.highPass1);
   hp2.Store(a.highPass2, b.highPass2);

@@ -185,7 +185,7 @@ struct ShelfPair {
 
 // Frames per pass: the scratch of a pass stays in the first-level cache. Even, so that only a
 // block's last part may end on a single frame.
-constexpr int kPassFrames = 256;
+constexpr int kPassFrames = 64;
 
 // Passes over the frames of a part, two frames at a time in four lanes where the work of a frame
 // waits on no earlier output, one frame at a time in two lanes where it does (the feedback loops).
