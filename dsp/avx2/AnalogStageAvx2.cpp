@@ -1,6 +1,7 @@
 // The analog stage's two-channel loop built for AVX2 and FMA: the same passes, the same operations in
-// the same order as the baseline's (AnalogStage.cpp), except that every filter's feedback term is
-// fused into the sum before it. Everything here has internal linkage and comes from this file or
+// the same order as the baseline's (AnalogStage.cpp), except that every filter's feedback terms are
+// fused into the sum before them, and that the passes whose work waits on no earlier output take two
+// frames at a time in four lanes. Everything here has internal linkage and comes from this file or
 // <immintrin.h>: no inline function of a shared header is compiled with these instructions.
 #include <immintrin.h>
 
@@ -160,7 +161,7 @@ struct ShelfPair {
     return sum;
   }
   [[gnu::always_inline]] __m128d Feedback(__m128d sum) {
-    const __m128d y = _mm_fnmadd_pd(a1, y1, _mm_sub_pd(sum, _mm_mul_pd(a2, y2)));
+    const __m128d y = _mm_fnmadd_pd(a1, y1, _mm_fnmadd_pd(a2, y2, sum));
     y2 = y1;
     y1 = y;
     return y;

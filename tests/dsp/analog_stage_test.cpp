@@ -174,7 +174,7 @@ TEST(AnalogStage, ResetSoundsLikeAFreshStage) {
 }
 
 // Both builds of the loop: a pair gives each channel's own result bit for bit on either; the AVX2/FMA
-// build, which fuses each filter's feedback term, stays within rounding of the baseline.
+// build, which fuses each filter's feedback terms, stays within rounding of the baseline.
 TEST(AnalogStage, KernelBuildsPairExactlyAndAgreeWithinRounding) {
   std::vector<InstructionSet> sets = {InstructionSet::Baseline};
   if (InstructionSetAvailable(InstructionSet::Avx2Fma)) sets.push_back(InstructionSet::Avx2Fma);
