@@ -239,8 +239,8 @@ struct OnePolePair {
         a0{l.GetA0(), r.GetA0()},
         a1{l.GetA1(), r.GetA1()},
         b1{l.GetB1(), r.GetB1()} {}
-  // Step in two parts: the feed-forward sum, which takes the input (with the offset already added)
-  // and needs no output, and the feedback term added to it.
+  // OnePoleFilter::Step in two parts: the feed-forward sum, which takes the input (with the offset
+  // already added) and needs no output, and the feedback term added to it.
   Pair FeedForward(Pair x) {
     const Pair sum = x * a0 + a1 * lastInput;
     lastInput = x;
@@ -251,7 +251,6 @@ struct OnePolePair {
     lastOutput = y;
     return y;
   }
-  Pair Step(Pair x) { return Feedback(FeedForward(x + Splat(1e-23))); }
   void Store(OnePoleFilter& l, OnePoleFilter& r) const {
     l.SetState(lastInput[0], lastOutput[0]);
     r.SetState(lastInput[1], lastOutput[1]);
@@ -381,6 +380,7 @@ void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb
       }
       for (int i = both; i < n; ++i) work[i] = s3.Step(s2.Feedback(work[i]));
       for (int i = both; i < pending; ++i) end(i);
+      // The level shaper's input, then its tanh.
       for (int i = 0; i < n; ++i) work[i] = half * (work[i] * level) + half;
       for (int i = 0; i < n; ++i) shaped[i] = FastTanhPair(work[i]);
     } else {

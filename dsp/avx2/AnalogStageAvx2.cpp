@@ -42,17 +42,7 @@ struct Setting {
   __m128d one;
   __m256d two;
   Setting(double a, double b) : one(Lanes(a, b)), two(Frames(one)) {}
-  template <class V>
-  V Get() const;
 };
-template <>
-inline __m128d Setting::Get<__m128d>() const {
-  return one;
-}
-template <>
-inline __m256d Setting::Get<__m256d>() const {
-  return two;
-}
 
 template <class V>
 V FastTanh(V x) {
@@ -92,10 +82,11 @@ V Shaper(V f, V t) {
   return (g + g - one) + Constant<V>(0.07576568547998053);
 }
 
-inline __m128d HissWords(const std::int32_t* w) {
+// The hiss words of one frame (both channels) or of two, as values.
+inline __m128d HissValues(const std::int32_t* w) {
   return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)));
 }
-inline __m256d HissWords2(const std::int32_t* w) {
+inline __m256d HissValues2(const std::int32_t* w) {
   return _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(w)));
 }
 
@@ -235,8 +226,7 @@ void Run(PairBlock& block) {
       for (int k = 0; k < pairs; ++k) {
         const __m128d a = _mm_loadu_pd(ya + 2 * k), b = _mm_loadu_pd(yb + 2 * k);
         const __m256d x = Frames(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b));
-        _mm256_store_pd(work + 4 * k,
-                        hp1.FeedForward(x * inverseMakeup.Get<__m256d>() + Constant<__m256d>(1e-23), before));
+        _mm256_store_pd(work + 4 * k, hp1.FeedForward(x * inverseMakeup.two + Constant<__m256d>(1e-23), before));
       }
       hp1.lastInput = Second(before);
       if (n & 1)
@@ -298,7 +288,7 @@ void Run(PairBlock& block) {
         else
           x = x * level.two;
         x = x * Constant<__m256d>(1.25458);
-        if constexpr (Hiss) x = x + HissWords2(hiss + 4 * k) * hissScale.two;
+        if constexpr (Hiss) x = x + HissValues2(hiss + 4 * k) * hissScale.two;
         _mm256_store_pd(ending + 4 * k, hp2.FeedForward(x + Constant<__m256d>(1e-23), before));
       }
       hp2.lastInput = Second(before);
@@ -310,7 +300,7 @@ void Run(PairBlock& block) {
         else
           x = x * level.one;
         x = x * Splat(1.25458);
-        if constexpr (Hiss) x = x + HissWords(hiss + 2 * i) * hissScale.one;
+        if constexpr (Hiss) x = x + HissValues(hiss + 2 * i) * hissScale.one;
         _mm_store_pd(ending + 2 * i, hp2.FeedForward(x + Splat(1e-23)));
       }
     }
