@@ -210,6 +210,7 @@ namespace {
 
 typedef double Pair __attribute__((vector_size(16)));
 typedef long long PairMask __attribute__((vector_size(16)));
+typedef std::int32_t WordPair __attribute__((vector_size(8)));
 
 inline Pair Splat(double v) { return Pair{v, v}; }
 
@@ -238,10 +239,15 @@ struct OnePolePair {
         a0{l.GetA0(), r.GetA0()},
         a1{l.GetA1(), r.GetA1()},
         b1{l.GetB1(), r.GetB1()} {}
-  Pair Step(Pair x) {
-    x = x + Splat(1e-23);
-    const Pair y = x * a0 + a1 * lastInput + b1 * lastOutput;
+  // OnePoleFilter::Step in two parts: the feed-forward sum, which takes the input (with the offset
+  // already added) and needs no output, and the feedback term added to it.
+  Pair FeedForward(Pair x) {
+    const Pair sum = x * a0 + a1 * lastInput;
     lastInput = x;
+    return sum;
+  }
+  Pair Feedback(Pair sum) {
+    const Pair y = sum + b1 * lastOutput;
     lastOutput = y;
     return y;
   }
@@ -263,19 +269,28 @@ struct ShelfPair {
         x2{l.GetX2(), r.GetX2()},
         y1{l.GetY1(), r.GetY1()},
         y2{l.GetY2(), r.GetY2()} {}
-  Pair Step(Pair x) {
-    const Pair y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+  // LowShelf::Step in two parts: the sum over the inputs, then the terms over the outputs.
+  Pair FeedForward(Pair x) {
+    const Pair sum = b0 * x + b1 * x1 + b2 * x2;
     x2 = x1;
     x1 = x;
+    return sum;
+  }
+  Pair Feedback(Pair sum) {
+    const Pair y = (sum - a2 * y2) - a1 * y1;
     y2 = y1;
     y1 = y;
     return y;
   }
+  Pair Step(Pair x) { return Feedback(FeedForward(x)); }
   void Store(LowShelf& l, LowShelf& r) const {
     l.SetState(x1[0], x2[0], y1[0], y2[0]);
     r.SetState(x1[1], x2[1], y1[1], y2[1]);
   }
 };
+
+// Frames per pass of the two-channel loop: the scratch of a pass stays in the first-level cache.
+constexpr int kPassFrames = 64;
 
 }  // namespace
 
@@ -296,6 +311,12 @@ void AnalogStage::ProcessPair(AnalogStage& a, double* xa, AnalogStage& b, double
     a.hissOn ? RunPair<true, true>(a, xa, b, xb, nFrames) : RunPair<true, false>(a, xa, b, xb, nFrames);
 }
 
+// The block goes through in parts of kPassFrames, each in several passes. The feedback loops, where
+// each sample waits on the one before, run in three of them: the first high-pass with the
+// pre-emphasis, the de-emphasis, the second high-pass. Each saturator's division ends a pass of its
+// own, so that the work waiting on its result does not fill the processor's queues while many
+// divisions are in flight. Every value still comes from the same IEEE operations in the same order
+// as in Run.
 template <bool Analog, bool Hiss>
 void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb, int nFrames) {
   const Pair inverseMakeup{1.0 / a.makeupGain, 1.0 / b.makeupGain};
@@ -308,42 +329,90 @@ void AnalogStage::RunPair(AnalogStage& a, double* xa, AnalogStage& b, double* xb
   ShelfPair s2(a.shelves.sections[2], b.shelves.sections[2]), s3(a.shelves.sections[3], b.shelves.sections[3]);
   HissNoise noiseA = a.noise, noiseB = b.noise;
   const Pair half = Splat(0.5), one = Splat(1.0);
-
-  // Three passes over the block, each short enough for the processor to keep several samples in
-  // flight; a single pass would chain every filter and both saturators behind one another.
-  if constexpr (Analog) {
-    for (int i = 0; i < nFrames; ++i) {
-      const Pair x = s1.Step(s0.Step(hp1.Step(Pair{xa[i], xb[i]} * inverseMakeup)));
-      xa[i] = x[0];
-      xb[i] = x[1];
-    }
-    for (int i = 0; i < nFrames; ++i) {
-      const Pair t = FastTanhPair(Pair{xa[i], xb[i]});
-      const Pair x = s3.Step(s2.Step(Abs(half * t + half) - Abs(half * t - half)));
-      xa[i] = x[0];
-      xb[i] = x[1];
-    }
-  } else {
-    for (int i = 0; i < nFrames; ++i) {
-      const Pair x = hp1.Step(Pair{xa[i], xb[i]} * inverseMakeup);
-      xa[i] = x[0];
-      xb[i] = x[1];
-    }
-  }
-  for (int i = 0; i < nFrames; ++i) {
-    Pair x = Pair{xa[i], xb[i]} * level;
-    if constexpr (Analog) {
-      const Pair f = half * x + half;
-      const Pair g = Select(f > one, one, Select(f < -one, -one, FastTanhPair(f)));
-      x = (g + g - one) + Splat(0.07576568547998053);
-    }
-    x = x * Splat(1.25458);
-    if constexpr (Hiss) x = x + Pair{noiseA.Step(), noiseB.Step()} * hissScale;
-    x = hp2.Step(x) * makeup;
+  Pair work[kPassFrames];
+  Pair shaped[Analog ? kPassFrames : 1];
+  WordPair hiss[Hiss ? kPassFrames : 1];
+  // The second high-pass's feed-forward sums of a part whose feedback runs along with the
+  // de-emphasis of the next part (two loops waiting on their own last outputs overlap), and where
+  // its outputs go.
+  Pair ending[kPassFrames];
+  int pending = 0;
+  double* endA = xa;
+  double* endB = xb;
+  const auto end = [&](int i) {
+    Pair x = hp2.Feedback(ending[i]) * makeup;
     if constexpr (Analog) x = Abs(half * x + half) - Abs(half * x - half);
-    xa[i] = x[0];
-    xb[i] = x[1];
+    endA[i] = x[0];
+    endB[i] = x[1];
+  };
+  // The hiss words (HissNoise::Step before the conversion) go along with the first feedback pass, on
+  // the integer units it leaves idle.
+  std::uint32_t wa = noiseA.GetWordA(), wb = noiseA.GetWordB(), va = noiseB.GetWordA(), vb = noiseB.GetWordB();
+  const auto hissWords = [&](int i) {
+    if constexpr (Hiss) {
+      hiss[i] = WordPair{static_cast<std::int32_t>(wb), static_cast<std::int32_t>(vb)};
+      wa ^= wb;
+      wb += wa;
+      va ^= vb;
+      vb += va;
+    }
+  };
+
+  for (int start = 0; start < nFrames; start += kPassFrames) {
+    const int n = nFrames - start < kPassFrames ? nFrames - start : kPassFrames;
+    double* const ya = xa + start;
+    double* const yb = xb + start;
+    for (int i = 0; i < n; ++i) work[i] = hp1.FeedForward(Pair{ya[i], yb[i]} * inverseMakeup + Splat(1e-23));
+    if constexpr (Analog) {
+      for (int i = 0; i < n; ++i) {
+        work[i] = s1.Step(s0.Step(hp1.Feedback(work[i])));
+        hissWords(i);
+      }
+      for (int i = 0; i < n; ++i) work[i] = FastTanhPair(work[i]);
+      for (int i = 0; i < n; ++i) {
+        const Pair t = work[i];
+        work[i] = s2.FeedForward(Abs(half * t + half) - Abs(half * t - half));
+      }
+      const int both = n < pending ? n : pending;
+      for (int i = 0; i < both; ++i) {
+        work[i] = s3.Step(s2.Feedback(work[i]));
+        end(i);
+      }
+      for (int i = both; i < n; ++i) work[i] = s3.Step(s2.Feedback(work[i]));
+      for (int i = both; i < pending; ++i) end(i);
+      // The level shaper's input, then its tanh.
+      for (int i = 0; i < n; ++i) work[i] = half * (work[i] * level) + half;
+      for (int i = 0; i < n; ++i) shaped[i] = FastTanhPair(work[i]);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        work[i] = hp1.Feedback(work[i]);
+        hissWords(i);
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      Pair x;
+      if constexpr (Analog) {
+        const Pair f = work[i];
+        const Pair g = Select(f > one, one, Select(f < -one, -one, shaped[i]));
+        x = (g + g - one) + Splat(0.07576568547998053);
+      } else {
+        x = work[i] * level;
+      }
+      x = x * Splat(1.25458);
+      if constexpr (Hiss) x = x + __builtin_convertvector(hiss[i], Pair) * hissScale;
+      ending[i] = hp2.FeedForward(x + Splat(1e-23));
+    }
+    pending = n;
+    endA = ya;
+    endB = yb;
+    if constexpr (!Analog) {
+      for (int i = 0; i < n; ++i) end(i);
+      pending = 0;
+    }
   }
+  for (int i = 0; i < pending; ++i) end(i);
+  noiseA.SetWords(wa, wb);
+  noiseB.SetWords(va, vb);
 
   hp1.Store(a.highPass1, b.highPass1);
   hp2.Store(a.highPass2, b.highPass2);

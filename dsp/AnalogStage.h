@@ -191,7 +191,7 @@ class AnalogStage {
   // Every filter silent and the hiss from its first word; the settings stay.
   void Reset();
   // The build of the per-sample loop to run; a set the processor or the build lacks falls back to
-  // the baseline. The AVX2/FMA build fuses each filter's feedback term and differs from the
+  // the baseline. The AVX2/FMA build fuses each filter's feedback terms and differs from the
   // baseline by rounding; a single channel then runs through the two-channel loop, so that a pair
   // still gives each channel's own result bit for bit.
   void SetInstructionSet(InstructionSet set);

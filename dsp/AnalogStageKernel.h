@@ -3,9 +3,9 @@
 #include <cstdint>
 
 // The analog stage's per-sample loop over two channels as plain data, for its AVX2/FMA build (its own
-// translation unit). The build differs from the baseline in one way only: each filter's feedback term
-// is a fused multiply-add, which halves the chain of dependent operations from one sample to the
-// next, the time every filter pass waits on; the results move by a rounding step.
+// translation unit). The build differs from the baseline in one way only: each filter's feedback terms
+// are fused multiply-adds, which shortens the chain of dependent operations from one sample to the
+// next, the time every feedback pass waits on; the results move by rounding steps.
 //
 // This header holds no inline code, so that nothing the AVX2 build compiles can stand in for code the
 // baseline runs.

@@ -174,7 +174,7 @@ TEST(AnalogStage, ResetSoundsLikeAFreshStage) {
 }
 
 // Both builds of the loop: a pair gives each channel's own result bit for bit on either; the AVX2/FMA
-// build, which fuses each filter's feedback term, stays within rounding of the baseline.
+// build, which fuses each filter's feedback terms, stays within rounding of the baseline.
 TEST(AnalogStage, KernelBuildsPairExactlyAndAgreeWithinRounding) {
   std::vector<InstructionSet> sets = {InstructionSet::Baseline};
   if (InstructionSetAvailable(InstructionSet::Avx2Fma)) sets.push_back(InstructionSet::Avx2Fma);
@@ -202,5 +202,35 @@ TEST(AnalogStage, KernelBuildsPairExactlyAndAgreeWithinRounding) {
     for (size_t i = 0; i < outputs[0].size(); ++i) worst = std::max(worst, std::fabs(outputs[0][i] - outputs[1][i]));
     EXPECT_LT(worst, 1e-12);
     EXPECT_GT(worst, 0.0);  // the builds do differ: the fused terms round once
+  }
+}
+
+// The paired loop runs a block in parts, some passes two frames at a time, and the last filter of one
+// part along with the next part: how a signal is cut into blocks changes nothing, bit for bit, on
+// either build, whatever the lengths (odd ones, ones just around a part).
+TEST(AnalogStage, BlockLengthsChangeNothing) {
+  std::vector<InstructionSet> sets = {InstructionSet::Baseline};
+  if (InstructionSetAvailable(InstructionSet::Avx2Fma)) sets.push_back(InstructionSet::Avx2Fma);
+  for (InstructionSet set : sets) {
+    for (bool analog : {true, false}) {
+      AnalogStage wa = Stage(-0.03), wb = Stage(0.07);
+      for (AnalogStage* s : {&wa, &wb}) {
+        s->SetInstructionSet(set);
+        s->SetAnalogEnabled(analog);
+      }
+      AnalogStage ca = wa, cb = wb;
+      const int n = 20000;
+      std::vector<double> xa = Signal(n, 1.5, 5u), xb = Signal(n, 0.4, 6u);
+      std::vector<double> ya = xa, yb = xb;
+      AnalogStage::ProcessPair(wa, xa.data(), wb, xb.data(), n);
+      const int lengths[] = {1, 2, 3, 63, 64, 65, 127, 129, 500, 7};
+      for (int pos = 0, k = 0; pos < n; ++k) {
+        const int length = std::min(lengths[k % 10], n - pos);
+        AnalogStage::ProcessPair(ca, ya.data() + pos, cb, yb.data() + pos, length);
+        pos += length;
+      }
+      EXPECT_EQ(xa, ya) << InstructionSetName(set) << (analog ? "" : ", colour off");
+      EXPECT_EQ(xb, yb) << InstructionSetName(set) << (analog ? "" : ", colour off");
+    }
   }
 }
