@@ -227,38 +227,36 @@ void Run(Block& block) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// A half-band step of both channels: lanes (0, 1) carry channel 0's paths 0 and 1, lanes (2, 3)
-// channel 1's. Section pair p holds section 2p (path 0) and 2p + 1 (path 1); with an odd count the last
-// section belongs to path 0 and runs in lanes 0 and 2 with lanes 1 and 3 passed through. Each section:
-// out = a (s - y) + x, as one fused multiply-add.
+// A half-band step of both channels: the low half of the vector carries path 0 of channels 0 and 1, the
+// high half their path 1, so that a frame of both channels is a half and no shuffle is needed to take
+// one out or put one in. Section pair p holds section 2p (path 0) and 2p + 1 (path 1); with an odd
+// count the last section belongs to path 0 and runs in the low half with the high half passed through.
+// Each section: out = a (s - y) + x, as one fused multiply-add.
 template <int N>
 class Halfband {
  public:
   Halfband(const HalfbandState& c0, const HalfbandState& c1) : first(c0), second(c1) {
     for (int p = 0; p < kPairs; ++p) {
-      a[p] = _mm256_setr_pd(c0.coefficients[2 * p], c0.coefficients[2 * p + 1], c1.coefficients[2 * p],
-                            c1.coefficients[2 * p + 1]);
-      x[p] = _mm256_setr_pd(c0.previousInputs[2 * p], c0.previousInputs[2 * p + 1], c1.previousInputs[2 * p],
-                            c1.previousInputs[2 * p + 1]);
-      y[p] = _mm256_setr_pd(c0.previousOutputs[2 * p], c0.previousOutputs[2 * p + 1], c1.previousOutputs[2 * p],
-                            c1.previousOutputs[2 * p + 1]);
+      a[p] = Paths(c0.coefficients, c1.coefficients, 2 * p);
+      x[p] = Paths(c0.previousInputs, c1.previousInputs, 2 * p);
+      y[p] = Paths(c0.previousOutputs, c1.previousOutputs, 2 * p);
     }
     if constexpr (kTail) {
-      tailA = _mm256_setr_pd(c0.coefficients[N - 1], 0.0, c1.coefficients[N - 1], 0.0);
-      tailX = _mm256_setr_pd(c0.previousInputs[N - 1], 0.0, c1.previousInputs[N - 1], 0.0);
-      tailY = _mm256_setr_pd(c0.previousOutputs[N - 1], 0.0, c1.previousOutputs[N - 1], 0.0);
+      tailA = _mm256_setr_pd(c0.coefficients[N - 1], c1.coefficients[N - 1], 0.0, 0.0);
+      tailX = _mm256_setr_pd(c0.previousInputs[N - 1], c1.previousInputs[N - 1], 0.0, 0.0);
+      tailY = _mm256_setr_pd(c0.previousOutputs[N - 1], c1.previousOutputs[N - 1], 0.0, 0.0);
     }
   }
 
-  // Lanes (s0, s0, s1, s1) in: two high-rate samples per channel out, (c0 first, c0 second, c1 first,
-  // c1 second).
+  // Lanes (s0, s1, s0, s1) in: two high-rate samples per channel out, the first frame (c0, c1) in the
+  // low half and the second in the high half.
   [[gnu::always_inline]] __m256d Up(__m256d v) { return Run(v); }
 
   // Two consecutive high-rate frames in (earlier e, later l, each lanes (c0, c1)): the later to path
   // 0, the earlier to path 1; the low-rate frame out, 0.5 (path 0 + path 1) per channel.
   [[gnu::always_inline]] __m128d Down(__m128d e, __m128d l) {
-    const __m256d r = Run(_mm256_set_m128d(_mm_unpackhi_pd(l, e), _mm_unpacklo_pd(l, e)));
-    return _mm_mul_pd(_mm_set1_pd(0.5), _mm_hadd_pd(_mm256_castpd256_pd128(r), _mm256_extractf128_pd(r, 1)));
+    const __m256d r = Run(_mm256_set_m128d(e, l));
+    return _mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(_mm256_castpd256_pd128(r), _mm256_extractf128_pd(r, 1)));
   }
 
   // When both channels are one (mono), both halves agree and the second store repeats the first.
@@ -268,12 +266,12 @@ class Halfband {
       _mm256_store_pd(xs, x[p]);
       _mm256_store_pd(ys, y[p]);
       first.previousInputs[2 * p] = xs[0];
-      first.previousInputs[2 * p + 1] = xs[1];
+      first.previousInputs[2 * p + 1] = xs[2];
       first.previousOutputs[2 * p] = ys[0];
-      first.previousOutputs[2 * p + 1] = ys[1];
-      second.previousInputs[2 * p] = xs[2];
+      first.previousOutputs[2 * p + 1] = ys[2];
+      second.previousInputs[2 * p] = xs[1];
       second.previousInputs[2 * p + 1] = xs[3];
-      second.previousOutputs[2 * p] = ys[2];
+      second.previousOutputs[2 * p] = ys[1];
       second.previousOutputs[2 * p + 1] = ys[3];
     }
     if constexpr (kTail) {
@@ -281,14 +279,19 @@ class Halfband {
       _mm256_store_pd(ys, tailY);
       first.previousInputs[N - 1] = xs[0];
       first.previousOutputs[N - 1] = ys[0];
-      second.previousInputs[N - 1] = xs[2];
-      second.previousOutputs[N - 1] = ys[2];
+      second.previousInputs[N - 1] = xs[1];
+      second.previousOutputs[N - 1] = ys[1];
     }
   }
 
  private:
   static constexpr int kPairs = N / 2;
   static constexpr bool kTail = (N % 2) != 0;
+
+  // Sections i (path 0) and i + 1 (path 1) of both channels: (c0 path 0, c1 path 0, c0 path 1, c1 path 1).
+  static __m256d Paths(const double* c0, const double* c1, int i) {
+    return _mm256_setr_pd(c0[i], c1[i], c0[i + 1], c1[i + 1]);
+  }
 
   [[gnu::always_inline]] __m256d Run(__m256d v) {
     for (int p = 0; p < kPairs; ++p) {
@@ -299,9 +302,9 @@ class Halfband {
     }
     if constexpr (kTail) {
       const __m256d out = _mm256_fmadd_pd(tailA, _mm256_sub_pd(v, tailY), tailX);
-      tailX = _mm256_blend_pd(tailX, v, 0b0101);
-      tailY = _mm256_blend_pd(tailY, out, 0b0101);
-      v = _mm256_blend_pd(v, out, 0b0101);
+      tailX = _mm256_blend_pd(tailX, v, 0b0011);
+      tailY = _mm256_blend_pd(tailY, out, 0b0011);
+      v = _mm256_blend_pd(v, out, 0b0011);
     }
     return v;
   }
@@ -312,13 +315,13 @@ class Halfband {
   __m256d tailA, tailX, tailY;
 };
 
-// (c0, c1) to (c0, c0, c1, c1).
-inline __m256d Spread(__m128d v) { return _mm256_permute4x64_pd(_mm256_castpd128_pd256(v), 0x50); }
+// (c0, c1) to (c0, c1, c0, c1).
+inline __m256d Spread(__m128d v) { return _mm256_set_m128d(v, v); }
 
 // The first and second high-rate frame of an up-step's output, each (c0, c1).
-inline __m128d FirstOf(__m256d v) { return _mm_unpacklo_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1)); }
+inline __m128d FirstOf(__m256d v) { return _mm256_castpd256_pd128(v); }
 
-inline __m128d SecondOf(__m256d v) { return _mm_unpackhi_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1)); }
+inline __m128d SecondOf(__m256d v) { return _mm256_extractf128_pd(v, 1); }
 
 // One host-rate frame through the steps up to 2^kExponent times the rate, the compressors there, and
 // back down; the steps run in the order of the oversampler (each step's samples in time order).
@@ -339,7 +342,7 @@ void RunOversampled(OversampledBlock& block) {
   // wait on their own results. The step to 8x comes in the frame's own turn, ahead of its compressors.
   constexpr int kAhead = kExponent == 1 ? 1 : 2;
   const auto upAhead = [&](int i, __m256d(&frames)[kAhead]) {
-    const __m256d at2 = up2.Up(_mm256_setr_pd(ia[i], ia[i], ib[i], ib[i]));
+    const __m256d at2 = up2.Up(_mm256_setr_pd(ia[i], ib[i], ia[i], ib[i]));
     if constexpr (kExponent == 1) {
       frames[0] = at2;
     } else {
@@ -351,7 +354,7 @@ void RunOversampled(OversampledBlock& block) {
   if (b.nFrames > 0) upAhead(0, current);
   for (int i = 0; i < b.nFrames; ++i) {
     if (i + 1 < b.nFrames) upAhead(i + 1, next);
-    // The high-rate frames of this host frame, two per vector, each (c0, c0', c1, c1').
+    // The high-rate frames of this host frame, two per vector.
     constexpr int kHigh = 1 << (kExponent - 1);
     __m256d high[kHigh];
     if constexpr (kExponent == 3) {
