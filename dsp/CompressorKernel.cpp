@@ -56,6 +56,8 @@ class Compressor {
     dryGain = Splat(1.0 - block.mix);
 
     gain = Pair{block.state[0].gain, block.state[1].gain};
+    gainPoly = Pair{block.state[0].gainPoly, block.state[1].gainPoly};
+    gainRest = Pair{block.state[0].gainRest, block.state[1].gainRest};
     // The followers are kept at half their value: the mean of the two is then one addition, and
     // halving is exact, so nothing else changes.
     fastHalf = 0.5 * Pair{block.state[0].fast, block.state[1].fast};
@@ -70,29 +72,29 @@ class Compressor {
     constexpr double kTwo52PlusBias = 4503599627370496.0 + 1023.0 + 1.0;
     const Pair zero = Splat(0.0);
 
-    // Beside the chain: NaN and infinite samples count as silence; the detector's input without
-    // the gain, halved like the followers, and the parts of both candidate follower states that
-    // need no gain.
+    // Beside the chain: NaN and infinite samples count as silence; the detector's input with the
+    // rest of the last gain, halved like the followers, and the parts of both candidate follower
+    // states that need no gain.
     const Pair x = Select(LessEqual(Abs(raw), Splat(std::numeric_limits<double>::max())), raw, zero);
     const Pair detectorHalf = 0.5 * (Min(Abs(x) * detectorGain, Splat(kDetectorCeiling)) + kDetectorFloor);
-    const Pair fastUp = fastRise * detectorHalf;
-    const Pair fastDown = fastFall * detectorHalf;
-    const Pair slowUp = slowRise * detectorHalf;
-    const Pair slowDown = slowFall * detectorHalf;
+    const Pair fastUp = (fastRise * detectorHalf) * gainRest;
+    const Pair fastDown = (fastFall * detectorHalf) * gainRest;
+    const Pair slowUp = (slowRise * detectorHalf) * gainRest;
+    const Pair slowDown = (slowFall * detectorHalf) * gainRest;
     const Pair fastUpKeep = fastRiseKeep * fastHalf;
     const Pair fastDownKeep = fastFallKeep * fastHalf;
     const Pair slowUpKeep = slowRiseKeep * slowHalf;
     const Pair slowDownKeep = slowFallKeep * slowHalf;
 
-    // 1.-2. Detector with the previous sample's gain; each follower takes its rise weight while
-    // the detector is above its state.
+    // 1.-2. Detector with the previous sample's gain (its polynomial factor last); each follower
+    // takes its rise weight while the detector is above its state.
     if constexpr (kRiseDominates) {
-      fastHalf = Max(fastUp * gain + fastUpKeep, fastDown * gain + fastDownKeep);
-      slowHalf = Max(slowUp * gain + slowUpKeep, slowDown * gain + slowDownKeep);
+      fastHalf = Max(fastUp * gainPoly + fastUpKeep, fastDown * gainPoly + fastDownKeep);
+      slowHalf = Max(slowUp * gainPoly + slowUpKeep, slowDown * gainPoly + slowDownKeep);
     } else {
-      const Pair d = detectorHalf * gain;
-      fastHalf = Select(Greater(d, fastHalf), fastUp * gain + fastUpKeep, fastDown * gain + fastDownKeep);
-      slowHalf = Select(Greater(d, slowHalf), slowUp * gain + slowUpKeep, slowDown * gain + slowDownKeep);
+      const Pair d = (detectorHalf * gainRest) * gainPoly;
+      fastHalf = Select(Greater(d, fastHalf), fastUp * gainPoly + fastUpKeep, fastDown * gainPoly + fastDownKeep);
+      slowHalf = Select(Greater(d, slowHalf), slowUp * gainPoly + slowUpKeep, slowDown * gainPoly + slowDownKeep);
     }
 
     // 3. Their mean, read as (mantissa - 1) + exponent: v below. The level is never negative, so
@@ -110,7 +112,8 @@ class Compressor {
     const Pair knee = (u * kneeFactor) * u;
     const Pair straight = Select(Greater(v, thresholdAbove), Min(((thresholdV - m) - e) * straightFactor, zero), zero);
     const Pair y = Select(inKnee, knee, straight);
-    gain = Exp2Over64(y, GreaterEqual(y, Splat(kLowestExp)));
+    Exp2Over64Parts(y, GreaterEqual(y, Splat(kLowestExp)), gainPoly, gainRest);
+    gain = gainPoly * gainRest;
 
     // 5. Output.
     const Pair wet = x * gain;
@@ -123,7 +126,7 @@ class Compressor {
   // When both lanes ran one channel, they agree and the second store repeats the first.
   void Store(Block& block) const {
     for (int lane = 0; lane < 2; ++lane)
-      block.state[lane] = {gain[lane], 1.0, gain[lane], 2.0 * fastHalf[lane], 2.0 * slowHalf[lane]};
+      block.state[lane] = {gain[lane], gainPoly[lane], gainRest[lane], 2.0 * fastHalf[lane], 2.0 * slowHalf[lane]};
   }
 
  private:
@@ -133,7 +136,9 @@ class Compressor {
   Pair kneeAbove, kneeBelow, thresholdAbove;
   Pair kneeCentre, kneeFactor, thresholdV, straightFactor;
   Pair mix, dryGain;
-  Pair gain, fastHalf, slowHalf;
+  // The gain and its two factors (gain = gainPoly * gainRest): the rest goes into the detector's
+  // products beside the chain, the polynomial's value, ready first, last.
+  Pair gain, gainPoly, gainRest, fastHalf, slowHalf;
 };
 
 template <bool kRiseDominates, bool kMixed>

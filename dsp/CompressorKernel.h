@@ -43,9 +43,10 @@ struct Lane {
   double thresholdV, straightFactor;
 };
 
-// What one channel carries from sample to sample. The AVX2 loop keeps the gain as the product of two
-// factors (gain = gainPoly * gainRest exactly) and carries both across blocks, so that its result does
-// not depend on how a signal is cut into blocks; the baseline leaves them at (1, gain).
+// What one channel carries from sample to sample. Both loops keep the gain as the product of two
+// factors (gain = gainPoly * gainRest exactly) and carry both across blocks, so that their results do
+// not depend on how a signal is cut into blocks. The factors differ between the builds (each splits the
+// power of two its own way); either build takes up the other's state, as only their product matters.
 struct State {
   double gain;
   double gainPoly;

@@ -80,27 +80,25 @@ inline constexpr double kExp2Table64[64] = {
     0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
 };
 
-// 2^(y/64), within three units in the last place, for y from -65344 to
-// 65472 (2^-1021 to 2^1023); lanes whose `keep` mask is clear give 0. Beyond
-// that range the result stays within a factor of two of the nearest end. y is
-// split into k/64 + g/64 with an integer k and |g| <= 1/2; 2^(k/64) comes from
-// the table and an exponent shift, 2^(g/64) from a short polynomial. Written
-// out here rather than calling the library's exp so that the whole per-sample
-// path is inline code.
-inline Pair Exp2Over64(Pair y, PairBits keep) {
+// 2^(y/64) as two factors: `poly`, a short polynomial near 1, and `rest`, a table entry times a
+// power of two. Their product is within three units in the last place of 2^(y/64) for y from
+// -65344 to 65472 (2^-1021 to 2^1023); lanes whose `keep` mask is clear give a rest of 0. y is split
+// into k/64 + g/64 with an integer k and |g| <= 1/2; 2^(k/64) comes from the table and an exponent
+// shift, 2^(g/64) from the polynomial. A loop that multiplies something by the value can take the
+// rest in beside its chain and the polynomial, ready first, last. Written out here rather than
+// calling the library's exp so that the whole per-sample path is inline code.
+inline void Exp2Over64Parts(Pair y, PairBits keep, Pair& poly, Pair& rest) {
   constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
   const Pair t = y + kRound;
   const Pair g = y - (t - kRound);
-  // The table index is the low six bits of k, safe for any y. The power of
-  // two 2^floor(k/64) is built beside the table lookup, from k held to the
-  // range, and goes onto the polynomial, which is ready first; the table
-  // value, which takes longest, comes last.
+  // The table index is the low six bits of k, safe for any y; the power of two 2^floor(k/64) is built
+  // from k held to the range.
   const PairBits j = AsBits(t) & 63u;
   const PairBits kk = AsBits(Min(Max(t, Splat(kRound - 65344.0)), Splat(kRound + 65472.0))) >> 6;
   const Pair scale = AsPair(((kk << 52) + 0x3FF0000000000000ull) & keep);
   const Pair table{kExp2Table64[j[0]], kExp2Table64[j[1]]};
-  // Taylor terms of e^(g ln2 / 64); |g ln2 / 64| <= 0.0055, so the sixth term
-  // is below 4e-17. Evaluated as a tree for a short dependency chain.
+  // Taylor terms of e^(g ln2 / 64); |g ln2 / 64| <= 0.0055, so the sixth term is below 4e-17.
+  // Evaluated as a tree for a short dependency chain.
   constexpr double c1 = 0x1.62e42fefa39efp-7;
   constexpr double c2 = 0x1.ebfbdff82c58fp-15;
   constexpr double c3 = 0x1.c6b08d704a0c0p-23;
@@ -110,6 +108,14 @@ inline Pair Exp2Over64(Pair y, PairBits keep) {
   const Pair p01 = 1.0 + c1 * g;
   const Pair p23 = c2 + c3 * g;
   const Pair p45 = c4 + c5 * g;
-  const Pair p = (p01 + p23 * g2) + p45 * (g2 * g2);
-  return table * (p * scale);
+  poly = (p01 + p23 * g2) + p45 * (g2 * g2);
+  // A product with a power of two is exact, so poly * rest is table * (poly * scale) bit for bit.
+  rest = table * scale;
+}
+
+// 2^(y/64) whole, as above. Outside the range the power of two is held at the range's end.
+inline Pair Exp2Over64(Pair y, PairBits keep) {
+  Pair poly, rest;
+  Exp2Over64Parts(y, keep, poly, rest);
+  return poly * rest;
 }
