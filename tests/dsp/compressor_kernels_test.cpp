@@ -135,6 +135,37 @@ TEST_P(CompressorKernels, OversampledPassMatchesTheOversampler) {
       }
 }
 
+// The fused pass takes each host frame's way up a frame ahead of its compressors; where a block ends
+// it must neither reach past it nor lose a frame: cut into blocks of every size, bit for bit the
+// result of one long block.
+TEST_P(CompressorKernels, OversampledPassBlockCutsChangeNothing) {
+  for (int exponent = 1; exponent <= 3; ++exponent)
+    for (const int channels : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "exponent " << exponent << ", channels " << channels);
+      const int rate = 48000 << exponent;
+      CompressorChannel a = MakeChannel(GetParam(), rate, 2, 0.4, 0.5);
+      CompressorChannel b = MakeChannel(GetParam(), rate, 4, 0.6, 0.3);
+      CompressorChannel a2 = a, b2 = b;
+      PolyphaseOversampler whole(exponent, true, 2, 2), cut(exponent, true, 2, 2);
+      std::vector<double> l = Signal(5000, 1.6, 7), r = Signal(5000, 0.7, 8);
+      std::vector<double> l2 = l, r2 = r;
+      double* io[2] = {l.data(), r.data()};
+      CompressorChannel::ProcessOversampled(whole, channels, a, b, io, static_cast<int>(l.size()), 1.0);
+      const int sizes[] = {1, 2, 3, 7, 1, 64, 333, 1, 512, 5};
+      for (int pos = 0, i = 0; pos < static_cast<int>(l2.size()); ++i) {
+        const int n = std::min(sizes[i % 10], static_cast<int>(l2.size()) - pos);
+        double* io2[2] = {l2.data() + pos, r2.data() + pos};
+        CompressorChannel::ProcessOversampled(cut, channels, a2, b2, io2, n, 1.0);
+        pos += n;
+      }
+      EXPECT_EQ(l, l2);
+      if (channels == 2) {
+        EXPECT_EQ(r, r2);
+      }
+      EXPECT_EQ(a.GetGain(), a2.GetGain());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, CompressorKernels, testing::ValuesIn(AvailableSets()), SetName);
 
 // The AVX2/FMA build rounds differently (fused multiply-adds, its own power of two), nothing more.
