@@ -159,7 +159,7 @@ void Run(Block& block) {
 // ---------------------------------------------------------------------------------------------------
 // One half-band step of one channel: path 0 in lane 0, path 1 in lane 1, section 2p of path 0 beside
 // section 2p + 1 of path 1; with an odd count the last section belongs to path 0. Each section:
-// out = a * (s - y) + x, the oversampler's own arithmetic.
+// out = a * (s - y) + x formed as (a * s + x) - a * y, the oversampler's own arithmetic.
 template <int N>
 class Halfband {
  public:
@@ -205,13 +205,13 @@ class Halfband {
 
   [[gnu::always_inline]] Pair Run(Pair v) {
     for (int p = 0; p < kPairs; ++p) {
-      const Pair out = a[p] * (v - y[p]) + x[p];
+      const Pair out = (a[p] * v + x[p]) - a[p] * y[p];
       x[p] = v;
       y[p] = out;
       v = out;
     }
     if constexpr (kTail) {
-      const double out = tailA * (v[0] - tailY) + tailX;
+      const double out = (tailA * v[0] + tailX) - tailA * tailY;
       tailX = v[0];
       tailY = out;
       v[0] = out;

@@ -136,13 +136,14 @@ class HalfbandStage {
       }
     }
 
-    // Lane 0 carries path 0, lane 1 path 1. Each section: out = a*(s - y) + x,
-    // the all-pass (a + z^-1) / (1 + a z^-1).
+    // Lane 0 carries path 0, lane 1 path 1. Each section is the all-pass
+    // (a + z^-1) / (1 + a z^-1): out = a*(s - y) + x, formed as (a*s + x) - a*y so
+    // that only a product and a subtraction lie between one output and the next.
     inline void Run(HalfbandLane2 v, double& path0, double& path1) {
       // Fully unrolled, the states stay in registers across the block.
 #pragma GCC unroll 8
       for (int p = 0; p < numPairs; ++p) {
-        const HalfbandLane2 out = a[p] * (v - y[p]) + x[p];
+        const HalfbandLane2 out = (a[p] * v + x[p]) - a[p] * y[p];
         x[p] = v;
         y[p] = out;
         v = out;
@@ -151,7 +152,7 @@ class HalfbandStage {
       path1 = v[1];
       if constexpr (hasTail) {
         // The odd section is the last one of path 0.
-        const double out = tailA * (path0 - tailY) + tailX;
+        const double out = (tailA * path0 + tailX) - tailA * tailY;
         tailX = path0;
         tailY = out;
         path0 = out;
