@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
+#include "dsp/AttackReleaseAnalyzerKernel.h"
 #include "dsp/PairMath.h"
 
 namespace {
@@ -25,6 +28,14 @@ inline double StereoMono(const double* left, const double* right, int j) {
   const double mono = (left[j] + right[j]) * 0.5;
   return std::isfinite(mono) ? mono : 0.0;
 }
+
+inline Pair Load(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 inline Pair SquareRoot(Pair v) {
 #if defined(__SSE2__)
@@ -94,6 +105,10 @@ void AttackReleaseAnalyzer::Reset() {
   fallAccumulator = 0.0;
 }
 
+void AttackReleaseAnalyzer::SetInstructionSet(InstructionSet set) {
+  kernels = InstructionSetAvailable(set) ? set : InstructionSet::Baseline;
+}
+
 void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int nFrames) {
   if (resetPending.exchange(false, std::memory_order_acq_rel)) {
     // The run in progress and the last crest carry on; only what was
@@ -137,35 +152,68 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
   double riseEnded[kChunk];
   double fallEnded[kChunk];
 
-  double s = sumSquares;
-  const auto sumPass = [&](auto mono) {
-    for (int k = 0; k < n; ++k) {
-      const double x = mono(offset + k);
-      const double m = std::fabs(x);
-      magnitude[k] = m;
-      s += x * x;
-      const double oldest = history.ReplaceOldest(m);
-      s -= oldest * oldest;
-      sums[k] = s;
+  // The squares each frame adds to the running sum and takes off it are formed first, so that the
+  // sum itself is all that goes from frame to frame; the window's slots are taken a stretch at a time.
+  alignas(16) double added[kChunk];
+  alignas(16) double removed[kChunk];
+  for (int k = 0; k < n;) {
+    int length;
+    double* slot = history.OldestRun(length);
+    length = std::min(length, n - k);
+    int i = 0;
+    if (nChannels == 2) {
+      const double* left = channels[0] + offset + k;
+      const double* right = channels[1] + offset + k;
+      for (; i + 1 < length; i += 2) {
+        const Pair x = (Load(left + i) + Load(right + i)) * Splat(0.5);
+        // Not finite: silence, +0 as the plain check gives.
+        const PairBits finite = LessEqual(Abs(x), Splat(std::numeric_limits<double>::max()));
+        const Pair mono = AsPair(AsBits(x) & finite);
+        const Pair m = Abs(mono);
+        const Pair oldest = Load(slot + i);
+        Store(slot + i, m);
+        Store(magnitude + k + i, m);
+        Store(added + k + i, mono * mono);
+        Store(removed + k + i, oldest * oldest);
+      }
+      for (; i < length; ++i) {
+        const double mono = StereoMono(left, right, i);
+        const double oldest = slot[i];
+        slot[i] = magnitude[k + i] = std::fabs(mono);
+        added[k + i] = mono * mono;
+        removed[k + i] = oldest * oldest;
+      }
+    } else {
+      for (; i < length; ++i) {
+        const double mono = Mono(channels, nChannels, offset + k + i);
+        const double oldest = slot[i];
+        slot[i] = magnitude[k + i] = std::fabs(mono);
+        added[k + i] = mono * mono;
+        removed[k + i] = oldest * oldest;
+      }
     }
-  };
-  if (nChannels == 2)
-    sumPass([left = channels[0], right = channels[1]](int j) { return StereoMono(left, right, j); });
-  else
-    sumPass([channels, nChannels](int j) { return Mono(channels, nChannels, j); });
+    history.SkipOldest(length);
+    k += length;
+  }
+  double s = sumSquares;
+  for (int k = 0; k < n; ++k) {
+    s += added[k];
+    s -= removed[k];
+    sums[k] = s;
+  }
   sumSquares = s;
 
   // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
   // it then compares neither way, and neither does the frame after it.
-  const Pair window = Splat(static_cast<double>(windowLength));
   int k = 0;
-  for (; k + 1 < n; k += 2) {
-    const Pair m = Pair{magnitude[k], magnitude[k + 1]};
-    const Pair r = SquareRoot(Pair{sums[k], sums[k + 1]} / window);
-    const Pair c = m / r;
-    crest[k] = c[0];
-    crest[k + 1] = c[1];
+#if defined(VORLAK_DSP_AVX2)
+  if (kernels == InstructionSet::Avx2Fma) {
+    analyser_kernel::CrestsAvx2(magnitude, sums, static_cast<double>(windowLength), crest, n);
+    k = n;
   }
+#endif
+  const Pair window = Splat(static_cast<double>(windowLength));
+  for (; k + 1 < n; k += 2) Store(crest + k, Load(magnitude + k) / SquareRoot(Load(sums + k) / window));
   for (; k < n; ++k) crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
 
   // Rise in lane 0, fall in lane 1. A lane grows while its way is taken; when the other way is
@@ -183,7 +231,9 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
     fallEnded[fallsEnded] = running[1];
     risesEnded += static_cast<int>(ends[0] & 1u);
     fallsEnded += static_cast<int>(ends[1] & 1u);
-    running = Select(way, running + step, Select(other, zero, running));
+    // The ways exclude each other and a lane is never -0: a lane taking neither way adds +0 and keeps
+    // its value, one taking the other way becomes +0, one taking its way grows by a step.
+    running = AsPair(AsBits(running) & ~other) + AsPair(AsBits(step) & way);
     previous = c;
   }
   riseAccumulator = running[0];

@@ -144,23 +144,29 @@ TEST(AnalyserProcess, MatchesThePlainFrameByFrameAnalysis) {
   PlainAnalyser plain{48000, 300, {}, {}, {}};
   for (int i = 0; i < kFrames; ++i) plain.Frame(left[i], right[i]);
 
-  AttackReleaseAnalyzer a(48000, 300);
-  const int sizes[] = {1, 700, 3, 129, 4096, 128, 127};
-  for (int pos = 0, i = 0; pos < kFrames; ++i) {
-    const int n = std::min(sizes[i % 7], kFrames - pos);
-    double* p[2] = {left.data() + pos, right.data() + pos};
-    a.Process(p, 2, n);
-    pos += n;
-  }
-  EXPECT_EQ(Contents(a.GetRiseTimes()), plain.rise);
-  EXPECT_EQ(Contents(a.GetFallTimes()), plain.fall);
-  EXPECT_EQ(Contents(a.GetWindow()), plain.magnitudes);
-  EXPECT_EQ(a.GetSumSquares(), plain.sumSquares);
-  EXPECT_EQ(a.GetRiseAccumulator(), plain.riseAccumulator);
-  EXPECT_EQ(a.GetFallAccumulator(), plain.fallAccumulator);
-  EXPECT_EQ(std::isnan(a.GetPreviousCrest()), std::isnan(plain.previousCrest));
-  if (!std::isnan(plain.previousCrest)) {
-    EXPECT_EQ(a.GetPreviousCrest(), plain.previousCrest);
+  // Either build of the crest pass (the AVX2 one where the library carries it and the processor has it).
+  for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2Fma}) {
+    SCOPED_TRACE(InstructionSetName(set));
+    if (!InstructionSetAvailable(set)) continue;
+    AttackReleaseAnalyzer a(48000, 300);
+    a.SetInstructionSet(set);
+    const int sizes[] = {1, 700, 3, 129, 4096, 128, 127};
+    for (int pos = 0, i = 0; pos < kFrames; ++i) {
+      const int n = std::min(sizes[i % 7], kFrames - pos);
+      double* p[2] = {left.data() + pos, right.data() + pos};
+      a.Process(p, 2, n);
+      pos += n;
+    }
+    EXPECT_EQ(Contents(a.GetRiseTimes()), plain.rise);
+    EXPECT_EQ(Contents(a.GetFallTimes()), plain.fall);
+    EXPECT_EQ(Contents(a.GetWindow()), plain.magnitudes);
+    EXPECT_EQ(a.GetSumSquares(), plain.sumSquares);
+    EXPECT_EQ(a.GetRiseAccumulator(), plain.riseAccumulator);
+    EXPECT_EQ(a.GetFallAccumulator(), plain.fallAccumulator);
+    EXPECT_EQ(std::isnan(a.GetPreviousCrest()), std::isnan(plain.previousCrest));
+    if (!std::isnan(plain.previousCrest)) {
+      EXPECT_EQ(a.GetPreviousCrest(), plain.previousCrest);
+    }
   }
   EXPECT_EQ(static_cast<int>(plain.rise.size()), 300);  // the histories reached their cap
 }
