@@ -128,9 +128,9 @@ void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int 
       ++j;
       continue;
     }
-    const int n = std::min(kChunk, nFrames - j);
-    RunFull(channels, nChannels, j, n, frameTime);
-    j += n;
+    // Once full, the window stays full for the rest of the block.
+    RunFull(channels, nChannels, j, nFrames - j, frameTime);
+    break;
   }
 }
 
@@ -140,22 +140,11 @@ void AttackReleaseAnalyzer::StepFilling(double mono) {
   history.PushBack(std::fabs(mono));
 }
 
-// The same steps as a frame at a time, in three passes over the chunk, each without a branch on the
-// signal: the running sum of squares (the only chain from frame to frame, besides the runs); every
-// frame's crest, two at a time; and the runs, with the durations that end in the chunk collected
-// first and appended to the histories after it, in order. Every value is formed by the same
-// operations in the same order as frame by frame.
-void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime) {
-  alignas(16) double magnitude[kChunk];
-  alignas(16) double sums[kChunk];
-  alignas(16) double crest[kChunk];
-  double riseEnded[kChunk];
-  double fallEnded[kChunk];
-
-  // The squares each frame adds to the running sum and takes off it are formed first, so that the
-  // sum itself is all that goes from frame to frame; the window's slots are taken a stretch at a time.
-  alignas(16) double added[kChunk];
-  alignas(16) double removed[kChunk];
+// The window's slots taken from the oldest on, a stretch at a time: the magnitudes of n frames go into
+// the window and to magnitude[], what each frame adds to the running sum of squares to added[] and
+// what it takes off to removed[], none of it a chain from frame to frame.
+void AttackReleaseAnalyzer::TakeSquares(double* const* channels, int nChannels, int offset, int n, double* magnitude,
+                                        double* added, double* removed) {
   for (int k = 0; k < n;) {
     int length;
     double* slot = history.OldestRun(length);
@@ -166,7 +155,7 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
       const double* right = channels[1] + offset + k;
       for (; i + 1 < length; i += 2) {
         const Pair x = (Load(left + i) + Load(right + i)) * Splat(0.5);
-        // Not finite: silence, +0 as the plain check gives.
+        // Not finite: silence, +0 as StereoMono gives.
         const PairBits finite = LessEqual(Abs(x), Splat(std::numeric_limits<double>::max()));
         const Pair mono = AsPair(AsBits(x) & finite);
         const Pair m = Abs(mono);
@@ -195,26 +184,28 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
     history.SkipOldest(length);
     k += length;
   }
+}
+
+// The same steps as a frame at a time, chunk by chunk, each step without a branch on the signal: the
+// squares and magnitudes (see TakeSquares); the running sum of squares; every frame's crest, several
+// at a time; and the runs, with the durations that end in a chunk collected first and appended to the
+// histories after it, in order. The running sum and the runs are the two chains from frame to frame;
+// they do not wait on each other, so one loop takes a chunk's sums beside the runs of the chunk before.
+// Every value is formed by the same operations in the same order as frame by frame.
+void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int offset, int count, double frameTime) {
+  alignas(16) double magnitude[kChunk];
+  alignas(16) double sums[kChunk];  // what is added first, then the running sum
+  alignas(16) double removed[kChunk];
+  alignas(16) double crests[2][kChunk];
+  double riseEnded[kChunk];
+  double fallEnded[kChunk];
+
   double s = sumSquares;
-  for (int k = 0; k < n; ++k) {
-    s += added[k];
+  const auto sumStep = [&](int k) {
+    s += sums[k];
     s -= removed[k];
     sums[k] = s;
-  }
-  sumSquares = s;
-
-  // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
-  // it then compares neither way, and neither does the frame after it.
-  int k = 0;
-#if defined(VORLAK_DSP_AVX2)
-  if (kernels == InstructionSet::Avx2Fma) {
-    analyser_kernel::CrestsAvx2(magnitude, sums, static_cast<double>(windowLength), crest, n);
-    k = n;
-  }
-#endif
-  const Pair window = Splat(static_cast<double>(windowLength));
-  for (; k + 1 < n; k += 2) Store(crest + k, Load(magnitude + k) / SquareRoot(Load(sums + k) / window));
-  for (; k < n; ++k) crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
+  };
 
   // Rise in lane 0, fall in lane 1. A lane grows while its way is taken; when the other way is
   // taken, a lane that is not 0 ends its run (its duration goes to the history) and restarts at 0.
@@ -222,7 +213,7 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
   double previous = previousCrest;
   int risesEnded = 0, fallsEnded = 0;
   const Pair step = Splat(frameTime), zero = Splat(0.0);
-  for (k = 0; k < n; ++k) {
+  const auto runStep = [&](const double* crest, int k) {
     const double c = crest[k];
     const PairBits way = std::bit_cast<PairBits>(Pair{c, previous} > Pair{previous, c});    // (up, down)
     const PairBits other = std::bit_cast<PairBits>(Pair{previous, c} > Pair{c, previous});  // (down, up)
@@ -235,15 +226,53 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
     // its value, one taking the other way becomes +0, one taking its way grows by a step.
     running = AsPair(AsBits(running) & ~other) + AsPair(AsBits(step) & way);
     previous = c;
+  };
+  // A fall ends where a rise starts and the other way round, so the histories take their entries
+  // in the order of the frames either way.
+  const auto recordRuns = [&] {
+    for (int i = 0; i < risesEnded; ++i) riseTimes.PushBack(riseEnded[i]);
+    for (int i = 0; i < fallsEnded; ++i) fallTimes.PushBack(fallEnded[i]);
+    risesEnded = fallsEnded = 0;
+  };
+
+  const double* pending = nullptr;  // the crests of the chunk before, whose runs are still to come
+  int pendingCount = 0;
+  for (int start = 0, buffer = 0; start < count; start += kChunk, buffer ^= 1) {
+    const int n = std::min(kChunk, count - start);
+    TakeSquares(channels, nChannels, offset + start, n, magnitude, sums, removed);
+    const int both = std::min(n, pendingCount);
+    int k = 0;
+    for (; k < both; ++k) {
+      sumStep(k);
+      runStep(pending, k);
+    }
+    for (; k < n; ++k) sumStep(k);
+    for (; k < pendingCount; ++k) runStep(pending, k);
+    recordRuns();
+
+    // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
+    // it then compares neither way, and neither does the frame after it.
+    double* crest = crests[buffer];
+    k = 0;
+#if defined(VORLAK_DSP_AVX2)
+    if (kernels == InstructionSet::Avx2Fma) {
+      analyser_kernel::CrestsAvx2(magnitude, sums, static_cast<double>(windowLength), crest, n);
+      k = n;
+    }
+#endif
+    const Pair window = Splat(static_cast<double>(windowLength));
+    for (; k + 1 < n; k += 2) Store(crest + k, Load(magnitude + k) / SquareRoot(Load(sums + k) / window));
+    for (; k < n; ++k) crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
+    pending = crest;
+    pendingCount = n;
   }
+  for (int k = 0; k < pendingCount; ++k) runStep(pending, k);
+  recordRuns();
+
+  sumSquares = s;
   riseAccumulator = running[0];
   fallAccumulator = running[1];
   previousCrest = previous;
-
-  // A fall ends where a rise starts and the other way round, so the histories take their entries
-  // in the order of the frames either way.
-  for (int i = 0; i < risesEnded; ++i) riseTimes.PushBack(riseEnded[i]);
-  for (int i = 0; i < fallsEnded; ++i) fallTimes.PushBack(fallEnded[i]);
 }
 
 void AttackReleaseAnalyzer::CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const {

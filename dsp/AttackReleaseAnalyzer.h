@@ -117,8 +117,10 @@ class AttackReleaseAnalyzer {
  private:
   // One frame while the window fills (no crest yet, the history may grow).
   void StepFilling(double mono);
-  // The frames of one chunk once the window is full; see Process.
-  void RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime);
+  // The rest of the block once the window is full (count frames from offset on); see Process.
+  void RunFull(double* const* channels, int nChannels, int offset, int count, double frameTime);
+  void TakeSquares(double* const* channels, int nChannels, int offset, int n, double* magnitude, double* added,
+                   double* removed);
 
   // Set from any thread; the next Process empties the histories.
   std::atomic<bool> resetPending{false};
