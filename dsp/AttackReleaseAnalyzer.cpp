@@ -72,6 +72,19 @@ bool HistoryQueue::PushBack(double v, double& dropped) {
   return false;
 }
 
+void HistoryQueue::Append(const double* values, int n) {
+  int i = 0;
+  for (; i < n && count < maxCount; ++i) PushBack(values[i]);
+  while (i < n) {
+    int length;
+    double* slot = OldestRun(length);
+    length = std::min(length, n - i);
+    std::copy_n(values + i, length, slot);
+    SkipOldest(length);
+    i += length;
+  }
+}
+
 void HistoryQueue::Clear() {
   head = 0;
   count = 0;
@@ -230,8 +243,8 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
   // A fall ends where a rise starts and the other way round, so the histories take their entries
   // in the order of the frames either way.
   const auto recordRuns = [&] {
-    for (int i = 0; i < risesEnded; ++i) riseTimes.PushBack(riseEnded[i]);
-    for (int i = 0; i < fallsEnded; ++i) fallTimes.PushBack(fallEnded[i]);
+    riseTimes.Append(riseEnded, risesEnded);
+    fallTimes.Append(fallEnded, fallsEnded);
     risesEnded = fallsEnded = 0;
   };
 

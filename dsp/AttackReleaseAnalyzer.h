@@ -27,6 +27,9 @@ class HistoryQueue {
     PushBack(v, ignored);
   }
 
+  // The n values appended in order, as n calls of PushBack would; once full, without a call per entry.
+  void Append(const double* values, int n);
+
   void Clear();
 
   // Only while the queue holds `limit` entries: the oldest is removed and

@@ -346,4 +346,24 @@ TEST(AnalyserProcess, HistoryQueueKeepsOrderAcrossGrowth) {
   EXPECT_EQ(got, std::vector<double>{5.0});
 }
 
+// Appending runs of any length, shorter or longer than the queue, while it grows, fills and wraps,
+// leaves what pushing them one at a time leaves.
+TEST(AnalyserProcess, HistoryQueueAppendsAsPushesDo) {
+  for (const int limit : {1, 7, 100}) {
+    SCOPED_TRACE(limit);
+    HistoryQueue appended(limit), pushed(limit);
+    std::vector<double> values;
+    for (int i = 0; i < 300; ++i) values.push_back(i * 0.5);
+    const int runs[] = {0, 3, 1, 64, 9, 128, 2, 30, 50, 13};
+    for (int start = 0, i = 0; start + runs[i % 10] <= static_cast<int>(values.size()); ++i) {
+      const int n = runs[i % 10];
+      appended.Append(values.data() + start, n);
+      for (int k = 0; k < n; ++k) pushed.PushBack(values[static_cast<size_t>(start + k)]);
+      start += n;
+      ASSERT_EQ(Contents(appended), Contents(pushed));
+    }
+    EXPECT_TRUE(appended.full());
+  }
+}
+
 }  // namespace
