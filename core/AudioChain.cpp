@@ -100,6 +100,7 @@ AudioChain::AudioChain(const StageTolerances& tolerances, int analyzerRate)
     postStages[c].SetSamplingRate(kConstructionRate);
   }
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(analyzerRate, kConstructionAnalyzerWindow);
+  attackReleaseAnalyzer->SetInstructionSet(kernelSet);
   historyLimit.store(attackReleaseAnalyzer->GetRiseTimes().limit(), std::memory_order_release);
 }
 
@@ -115,6 +116,7 @@ void AudioChain::Prepare(int rate, int blockSize, int factorExponent) {
   // A new analyser with a one-second window. Only the audio thread (or a thread while no block can
   // run) ever touches it; the UI thread sees its histories through the hand-over's snapshot.
   attackReleaseAnalyzer = std::make_unique<AttackReleaseAnalyzer>(rate, rate);
+  attackReleaseAnalyzer->SetInstructionSet(kernelSet);
   historyLimit.store(attackReleaseAnalyzer->GetRiseTimes().limit(), std::memory_order_release);
 
   inputMeter.Prepare(rate);

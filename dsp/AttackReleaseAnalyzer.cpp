@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
+#include "dsp/AttackReleaseAnalyzerKernel.h"
 #include "dsp/PairMath.h"
 
 namespace {
@@ -25,6 +28,14 @@ inline double StereoMono(const double* left, const double* right, int j) {
   const double mono = (left[j] + right[j]) * 0.5;
   return std::isfinite(mono) ? mono : 0.0;
 }
+
+inline Pair Load(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 inline Pair SquareRoot(Pair v) {
 #if defined(__SSE2__)
@@ -61,6 +72,19 @@ bool HistoryQueue::PushBack(double v, double& dropped) {
   return false;
 }
 
+void HistoryQueue::Append(const double* values, int n) {
+  int i = 0;
+  for (; i < n && count < maxCount; ++i) PushBack(values[i]);
+  while (i < n) {
+    int length;
+    double* slot = OldestRun(length);
+    length = std::min(length, n - i);
+    std::copy_n(values + i, length, slot);
+    SkipOldest(length);
+    i += length;
+  }
+}
+
 void HistoryQueue::Clear() {
   head = 0;
   count = 0;
@@ -94,6 +118,10 @@ void AttackReleaseAnalyzer::Reset() {
   fallAccumulator = 0.0;
 }
 
+void AttackReleaseAnalyzer::SetInstructionSet(InstructionSet set) {
+  kernels = InstructionSetAvailable(set) ? set : InstructionSet::Baseline;
+}
+
 void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int nFrames) {
   if (resetPending.exchange(false, std::memory_order_acq_rel)) {
     // The run in progress and the last crest carry on; only what was
@@ -113,9 +141,9 @@ void AttackReleaseAnalyzer::Process(double* const* channels, int nChannels, int 
       ++j;
       continue;
     }
-    const int n = std::min(kChunk, nFrames - j);
-    RunFull(channels, nChannels, j, n, frameTime);
-    j += n;
+    // Once full, the window stays full for the rest of the block.
+    RunFull(channels, nChannels, j, nFrames - j, frameTime);
+    break;
   }
 }
 
@@ -125,48 +153,72 @@ void AttackReleaseAnalyzer::StepFilling(double mono) {
   history.PushBack(std::fabs(mono));
 }
 
-// The same steps as a frame at a time, in three passes over the chunk, each without a branch on the
-// signal: the running sum of squares (the only chain from frame to frame, besides the runs); every
-// frame's crest, two at a time; and the runs, with the durations that end in the chunk collected
-// first and appended to the histories after it, in order. Every value is formed by the same
-// operations in the same order as frame by frame.
-void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime) {
+// The window's slots taken from the oldest on, a stretch at a time: the magnitudes of n frames go into
+// the window and to magnitude[], what each frame adds to the running sum of squares to added[] and
+// what it takes off to removed[], none of it a chain from frame to frame.
+void AttackReleaseAnalyzer::TakeSquares(double* const* channels, int nChannels, int offset, int n, double* magnitude,
+                                        double* added, double* removed) {
+  for (int k = 0; k < n;) {
+    int length;
+    double* slot = history.OldestRun(length);
+    length = std::min(length, n - k);
+    int i = 0;
+    if (nChannels == 2) {
+      const double* left = channels[0] + offset + k;
+      const double* right = channels[1] + offset + k;
+      for (; i + 1 < length; i += 2) {
+        const Pair x = (Load(left + i) + Load(right + i)) * Splat(0.5);
+        // Not finite: silence, +0 as StereoMono gives.
+        const PairBits finite = LessEqual(Abs(x), Splat(std::numeric_limits<double>::max()));
+        const Pair mono = AsPair(AsBits(x) & finite);
+        const Pair m = Abs(mono);
+        const Pair oldest = Load(slot + i);
+        Store(slot + i, m);
+        Store(magnitude + k + i, m);
+        Store(added + k + i, mono * mono);
+        Store(removed + k + i, oldest * oldest);
+      }
+      for (; i < length; ++i) {
+        const double mono = StereoMono(left, right, i);
+        const double oldest = slot[i];
+        slot[i] = magnitude[k + i] = std::fabs(mono);
+        added[k + i] = mono * mono;
+        removed[k + i] = oldest * oldest;
+      }
+    } else {
+      for (; i < length; ++i) {
+        const double mono = Mono(channels, nChannels, offset + k + i);
+        const double oldest = slot[i];
+        slot[i] = magnitude[k + i] = std::fabs(mono);
+        added[k + i] = mono * mono;
+        removed[k + i] = oldest * oldest;
+      }
+    }
+    history.SkipOldest(length);
+    k += length;
+  }
+}
+
+// The same steps as a frame at a time, chunk by chunk, each step without a branch on the signal: the
+// squares and magnitudes (see TakeSquares); the running sum of squares; every frame's crest, several
+// at a time; and the runs, with the durations that end in a chunk collected first and appended to the
+// histories after it, in order. The running sum and the runs are the two chains from frame to frame;
+// they do not wait on each other, so one loop takes a chunk's sums beside the runs of the chunk before.
+// Every value is formed by the same operations in the same order as frame by frame.
+void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int offset, int count, double frameTime) {
   alignas(16) double magnitude[kChunk];
-  alignas(16) double sums[kChunk];
-  alignas(16) double crest[kChunk];
+  alignas(16) double sums[kChunk];  // what is added first, then the running sum
+  alignas(16) double removed[kChunk];
+  alignas(16) double crests[2][kChunk];
   double riseEnded[kChunk];
   double fallEnded[kChunk];
 
   double s = sumSquares;
-  const auto sumPass = [&](auto mono) {
-    for (int k = 0; k < n; ++k) {
-      const double x = mono(offset + k);
-      const double m = std::fabs(x);
-      magnitude[k] = m;
-      s += x * x;
-      const double oldest = history.ReplaceOldest(m);
-      s -= oldest * oldest;
-      sums[k] = s;
-    }
+  const auto sumStep = [&](int k) {
+    s += sums[k];
+    s -= removed[k];
+    sums[k] = s;
   };
-  if (nChannels == 2)
-    sumPass([left = channels[0], right = channels[1]](int j) { return StereoMono(left, right, j); });
-  else
-    sumPass([channels, nChannels](int j) { return Mono(channels, nChannels, j); });
-  sumSquares = s;
-
-  // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
-  // it then compares neither way, and neither does the frame after it.
-  const Pair window = Splat(static_cast<double>(windowLength));
-  int k = 0;
-  for (; k + 1 < n; k += 2) {
-    const Pair m = Pair{magnitude[k], magnitude[k + 1]};
-    const Pair r = SquareRoot(Pair{sums[k], sums[k + 1]} / window);
-    const Pair c = m / r;
-    crest[k] = c[0];
-    crest[k + 1] = c[1];
-  }
-  for (; k < n; ++k) crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
 
   // Rise in lane 0, fall in lane 1. A lane grows while its way is taken; when the other way is
   // taken, a lane that is not 0 ends its run (its duration goes to the history) and restarts at 0.
@@ -174,7 +226,7 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
   double previous = previousCrest;
   int risesEnded = 0, fallsEnded = 0;
   const Pair step = Splat(frameTime), zero = Splat(0.0);
-  for (k = 0; k < n; ++k) {
+  const auto runStep = [&](const double* crest, int k) {
     const double c = crest[k];
     const PairBits way = std::bit_cast<PairBits>(Pair{c, previous} > Pair{previous, c});    // (up, down)
     const PairBits other = std::bit_cast<PairBits>(Pair{previous, c} > Pair{c, previous});  // (down, up)
@@ -183,17 +235,57 @@ void AttackReleaseAnalyzer::RunFull(double* const* channels, int nChannels, int 
     fallEnded[fallsEnded] = running[1];
     risesEnded += static_cast<int>(ends[0] & 1u);
     fallsEnded += static_cast<int>(ends[1] & 1u);
-    running = Select(way, running + step, Select(other, zero, running));
+    // The ways exclude each other and a lane is never -0: a lane taking neither way adds +0 and keeps
+    // its value, one taking the other way becomes +0, one taking its way grows by a step.
+    running = AsPair(AsBits(running) & ~other) + AsPair(AsBits(step) & way);
     previous = c;
+  };
+  // A fall ends where a rise starts and the other way round, so the histories take their entries
+  // in the order of the frames either way.
+  const auto recordRuns = [&] {
+    riseTimes.Append(riseEnded, risesEnded);
+    fallTimes.Append(fallEnded, fallsEnded);
+    risesEnded = fallsEnded = 0;
+  };
+
+  const double* pending = nullptr;  // the crests of the chunk before, whose runs are still to come
+  int pendingCount = 0;
+  for (int start = 0, buffer = 0; start < count; start += kChunk, buffer ^= 1) {
+    const int n = std::min(kChunk, count - start);
+    TakeSquares(channels, nChannels, offset + start, n, magnitude, sums, removed);
+    const int both = std::min(n, pendingCount);
+    int k = 0;
+    for (; k < both; ++k) {
+      sumStep(k);
+      runStep(pending, k);
+    }
+    for (; k < n; ++k) sumStep(k);
+    for (; k < pendingCount; ++k) runStep(pending, k);
+    recordRuns();
+
+    // Silence in the whole window, or a sum rounded below zero, gives a crest that is not a number;
+    // it then compares neither way, and neither does the frame after it.
+    double* crest = crests[buffer];
+    k = 0;
+#if defined(VORLAK_DSP_AVX2)
+    if (kernels == InstructionSet::Avx2Fma) {
+      analyser_kernel::CrestsAvx2(magnitude, sums, static_cast<double>(windowLength), crest, n);
+      k = n;
+    }
+#endif
+    const Pair window = Splat(static_cast<double>(windowLength));
+    for (; k + 1 < n; k += 2) Store(crest + k, Load(magnitude + k) / SquareRoot(Load(sums + k) / window));
+    for (; k < n; ++k) crest[k] = magnitude[k] / std::sqrt(sums[k] / static_cast<double>(windowLength));
+    pending = crest;
+    pendingCount = n;
   }
+  for (int k = 0; k < pendingCount; ++k) runStep(pending, k);
+  recordRuns();
+
+  sumSquares = s;
   riseAccumulator = running[0];
   fallAccumulator = running[1];
   previousCrest = previous;
-
-  // A fall ends where a rise starts and the other way round, so the histories take their entries
-  // in the order of the frames either way.
-  for (int i = 0; i < risesEnded; ++i) riseTimes.PushBack(riseEnded[i]);
-  for (int i = 0; i < fallsEnded; ++i) fallTimes.PushBack(fallEnded[i]);
 }
 
 void AttackReleaseAnalyzer::CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const {

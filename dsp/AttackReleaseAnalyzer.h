@@ -3,6 +3,8 @@
 #include <atomic>
 #include <vector>
 
+#include "dsp/InstructionSet.h"
+
 // A first-in first-out run of doubles with a fixed upper size. Storage grows
 // by doubling as entries arrive, up to the limit, and is kept when cleared, so
 // once a queue has reached its limit pushing never allocates again.
@@ -25,6 +27,9 @@ class HistoryQueue {
     PushBack(v, ignored);
   }
 
+  // The n values appended in order, as n calls of PushBack would; once full, without a call per entry.
+  void Append(const double* values, int n);
+
   void Clear();
 
   // Only while the queue holds `limit` entries: the oldest is removed and
@@ -37,6 +42,14 @@ class HistoryQueue {
     return oldest;
   }
   bool full() const { return count == maxCount; }
+  // Only while full, for replacing many entries at once: the slots of the oldest entries from the
+  // oldest on, up to the end of the storage (`length` of them, at least one). SkipOldest(n), n at most
+  // that length, then makes the n entries written there the newest.
+  double* OldestRun(int& length) {
+    length = static_cast<int>(storage.size()) - head;
+    return storage.data() + head;
+  }
+  void SkipOldest(int n) { head = static_cast<int>(Wrap(head + n)); }
 
   // Replaces out's contents with the entries, oldest first. Allocates only when
   // out's capacity is too small.
@@ -76,6 +89,10 @@ class AttackReleaseAnalyzer {
   // On the thread that runs Process: everything measured is forgotten at
   // once, as after construction; the storage is kept.
   void Reset();
+  // Chosen at preparation, never per block: the crest pass in four lanes where the library carries it
+  // and the processor has AVX2 (a set not available runs the baseline). The results are the same bit
+  // for bit.
+  void SetInstructionSet(InstructionSet set);
 
   // Copies of the two histories, oldest first; see HistoryQueue::CopyTo.
   void CopyHistories(std::vector<double>& rise, std::vector<double>& fall) const;
@@ -103,11 +120,14 @@ class AttackReleaseAnalyzer {
  private:
   // One frame while the window fills (no crest yet, the history may grow).
   void StepFilling(double mono);
-  // The frames of one chunk once the window is full; see Process.
-  void RunFull(double* const* channels, int nChannels, int offset, int n, double frameTime);
+  // The rest of the block once the window is full (count frames from offset on); see Process.
+  void RunFull(double* const* channels, int nChannels, int offset, int count, double frameTime);
+  void TakeSquares(double* const* channels, int nChannels, int offset, int n, double* magnitude, double* added,
+                   double* removed);
 
   // Set from any thread; the next Process empties the histories.
   std::atomic<bool> resetPending{false};
+  InstructionSet kernels = InstructionSet::Baseline;
   HistoryQueue history;
   HistoryQueue riseTimes;
   HistoryQueue fallTimes;

@@ -144,23 +144,29 @@ TEST(AnalyserProcess, MatchesThePlainFrameByFrameAnalysis) {
   PlainAnalyser plain{48000, 300, {}, {}, {}};
   for (int i = 0; i < kFrames; ++i) plain.Frame(left[i], right[i]);
 
-  AttackReleaseAnalyzer a(48000, 300);
-  const int sizes[] = {1, 700, 3, 129, 4096, 128, 127};
-  for (int pos = 0, i = 0; pos < kFrames; ++i) {
-    const int n = std::min(sizes[i % 7], kFrames - pos);
-    double* p[2] = {left.data() + pos, right.data() + pos};
-    a.Process(p, 2, n);
-    pos += n;
-  }
-  EXPECT_EQ(Contents(a.GetRiseTimes()), plain.rise);
-  EXPECT_EQ(Contents(a.GetFallTimes()), plain.fall);
-  EXPECT_EQ(Contents(a.GetWindow()), plain.magnitudes);
-  EXPECT_EQ(a.GetSumSquares(), plain.sumSquares);
-  EXPECT_EQ(a.GetRiseAccumulator(), plain.riseAccumulator);
-  EXPECT_EQ(a.GetFallAccumulator(), plain.fallAccumulator);
-  EXPECT_EQ(std::isnan(a.GetPreviousCrest()), std::isnan(plain.previousCrest));
-  if (!std::isnan(plain.previousCrest)) {
-    EXPECT_EQ(a.GetPreviousCrest(), plain.previousCrest);
+  // Either build of the crest pass (the AVX2 one where the library carries it and the processor has it).
+  for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2Fma}) {
+    SCOPED_TRACE(InstructionSetName(set));
+    if (!InstructionSetAvailable(set)) continue;
+    AttackReleaseAnalyzer a(48000, 300);
+    a.SetInstructionSet(set);
+    const int sizes[] = {1, 700, 3, 129, 4096, 128, 127};
+    for (int pos = 0, i = 0; pos < kFrames; ++i) {
+      const int n = std::min(sizes[i % 7], kFrames - pos);
+      double* p[2] = {left.data() + pos, right.data() + pos};
+      a.Process(p, 2, n);
+      pos += n;
+    }
+    EXPECT_EQ(Contents(a.GetRiseTimes()), plain.rise);
+    EXPECT_EQ(Contents(a.GetFallTimes()), plain.fall);
+    EXPECT_EQ(Contents(a.GetWindow()), plain.magnitudes);
+    EXPECT_EQ(a.GetSumSquares(), plain.sumSquares);
+    EXPECT_EQ(a.GetRiseAccumulator(), plain.riseAccumulator);
+    EXPECT_EQ(a.GetFallAccumulator(), plain.fallAccumulator);
+    EXPECT_EQ(std::isnan(a.GetPreviousCrest()), std::isnan(plain.previousCrest));
+    if (!std::isnan(plain.previousCrest)) {
+      EXPECT_EQ(a.GetPreviousCrest(), plain.previousCrest);
+    }
   }
   EXPECT_EQ(static_cast<int>(plain.rise.size()), 300);  // the histories reached their cap
 }
@@ -338,6 +344,26 @@ TEST(AnalyserProcess, HistoryQueueKeepsOrderAcrossGrowth) {
   q.PushBack(5.0);
   q.CopyTo(got);
   EXPECT_EQ(got, std::vector<double>{5.0});
+}
+
+// Appending runs of any length, shorter or longer than the queue, while it grows, fills and wraps,
+// leaves what pushing them one at a time leaves.
+TEST(AnalyserProcess, HistoryQueueAppendsAsPushesDo) {
+  for (const int limit : {1, 7, 100}) {
+    SCOPED_TRACE(limit);
+    HistoryQueue appended(limit), pushed(limit);
+    std::vector<double> values;
+    for (int i = 0; i < 300; ++i) values.push_back(i * 0.5);
+    const int runs[] = {0, 3, 1, 64, 9, 128, 2, 30, 50, 13};
+    for (int start = 0, i = 0; start + runs[i % 10] <= static_cast<int>(values.size()); ++i) {
+      const int n = runs[i % 10];
+      appended.Append(values.data() + start, n);
+      for (int k = 0; k < n; ++k) pushed.PushBack(values[static_cast<size_t>(start + k)]);
+      start += n;
+      ASSERT_EQ(Contents(appended), Contents(pushed));
+    }
+    EXPECT_TRUE(appended.full());
+  }
 }
 
 }  // namespace
