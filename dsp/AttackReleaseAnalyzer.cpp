@@ -162,6 +162,13 @@ void AttackReleaseAnalyzer::TakeSquares(double* const* channels, int nChannels, 
     int length;
     double* slot = history.OldestRun(length);
     length = std::min(length, n - k);
+    // One frame as a frame-by-frame step takes it.
+    const auto take = [&](int i, double mono) {
+      const double oldest = slot[i];
+      slot[i] = magnitude[k + i] = std::fabs(mono);
+      added[k + i] = mono * mono;
+      removed[k + i] = oldest * oldest;
+    };
     int i = 0;
     if (nChannels == 2) {
       const double* left = channels[0] + offset + k;
@@ -178,21 +185,9 @@ void AttackReleaseAnalyzer::TakeSquares(double* const* channels, int nChannels, 
         Store(added + k + i, mono * mono);
         Store(removed + k + i, oldest * oldest);
       }
-      for (; i < length; ++i) {
-        const double mono = StereoMono(left, right, i);
-        const double oldest = slot[i];
-        slot[i] = magnitude[k + i] = std::fabs(mono);
-        added[k + i] = mono * mono;
-        removed[k + i] = oldest * oldest;
-      }
+      for (; i < length; ++i) take(i, StereoMono(left, right, i));
     } else {
-      for (; i < length; ++i) {
-        const double mono = Mono(channels, nChannels, offset + k + i);
-        const double oldest = slot[i];
-        slot[i] = magnitude[k + i] = std::fabs(mono);
-        added[k + i] = mono * mono;
-        removed[k + i] = oldest * oldest;
-      }
+      for (; i < length; ++i) take(i, Mono(channels, nChannels, offset + k + i));
     }
     history.SkipOldest(length);
     k += length;

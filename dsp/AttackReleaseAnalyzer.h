@@ -32,15 +32,6 @@ class HistoryQueue {
 
   void Clear();
 
-  // Only while the queue holds `limit` entries: the oldest is removed and
-  // returned, and v appended; never allocates.
-  double ReplaceOldest(double v) {
-    const size_t slot = static_cast<size_t>(head);
-    const double oldest = storage[slot];
-    storage[slot] = v;
-    head = static_cast<int>(Wrap(head + 1));
-    return oldest;
-  }
   bool full() const { return count == maxCount; }
   // Only while full, for replacing many entries at once: the slots of the oldest entries from the
   // oldest on, up to the end of the storage (`length` of them, at least one). SkipOldest(n), n at most
