@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dsp/PairMath.h"
+#include "dsp/PolyphaseOversampler.h"
 
 namespace compressor_kernel {
 namespace {
@@ -159,7 +160,7 @@ void Run(Block& block) {
 // ---------------------------------------------------------------------------------------------------
 // One half-band step of one channel: path 0 in lane 0, path 1 in lane 1, section 2p of path 0 beside
 // section 2p + 1 of path 1; with an odd count the last section belongs to path 0. Each section:
-// out = a * (s - y) + x formed as (a * s + x) - a * y, the oversampler's own arithmetic.
+// the oversampler's own AllPassSection.
 template <int N>
 class Halfband {
  public:
@@ -204,18 +205,8 @@ class Halfband {
   static constexpr bool kTail = (N % 2) != 0;
 
   [[gnu::always_inline]] Pair Run(Pair v) {
-    for (int p = 0; p < kPairs; ++p) {
-      const Pair out = (a[p] * v + x[p]) - a[p] * y[p];
-      x[p] = v;
-      y[p] = out;
-      v = out;
-    }
-    if constexpr (kTail) {
-      const double out = (tailA * v[0] + tailX) - tailA * tailY;
-      tailX = v[0];
-      tailY = out;
-      v[0] = out;
-    }
+    for (int p = 0; p < kPairs; ++p) v = AllPassSection(a[p], v, x[p], y[p]);
+    if constexpr (kTail) v[0] = AllPassSection(tailA, static_cast<double>(v[0]), tailX, tailY);
     return v;
   }
 

@@ -16,6 +16,18 @@
 // The filters add a small, frequency-dependent delay that nobody compensates:
 // everything the block function writes goes through the same down-sampling chain.
 
+// One first-order all-pass section (a + z^-1) / (1 + a z^-1) on v, with its last input x and output
+// y, which it moves on: out = a*(v - y) + x, formed as (a*v + x) - a*y so that only a product and a
+// subtraction lie between one output and the next. For one double or two in a vector; every
+// half-band step, here and in the compressor's fused pass, runs its sections through this.
+template <class T>
+inline T AllPassSection(T a, T v, T& x, T& y) {
+  const T out = (a * v + x) - a * y;
+  x = v;
+  y = out;
+  return out;
+}
+
 // Two doubles processed as one SIMD lane pair: section 2p of path 0 and section
 // 2p+1 of path 1 are independent until the final sum, so they share one operation.
 typedef double HalfbandLane2 __attribute__((vector_size(16)));
@@ -136,27 +148,15 @@ class HalfbandStage {
       }
     }
 
-    // Lane 0 carries path 0, lane 1 path 1. Each section is the all-pass
-    // (a + z^-1) / (1 + a z^-1): out = a*(s - y) + x, formed as (a*s + x) - a*y so
-    // that only a product and a subtraction lie between one output and the next.
+    // Lane 0 carries path 0, lane 1 path 1, each section an AllPassSection.
     inline void Run(HalfbandLane2 v, double& path0, double& path1) {
       // Fully unrolled, the states stay in registers across the block.
 #pragma GCC unroll 8
-      for (int p = 0; p < numPairs; ++p) {
-        const HalfbandLane2 out = (a[p] * v + x[p]) - a[p] * y[p];
-        x[p] = v;
-        y[p] = out;
-        v = out;
-      }
+      for (int p = 0; p < numPairs; ++p) v = AllPassSection(a[p], v, x[p], y[p]);
       path0 = v[0];
       path1 = v[1];
-      if constexpr (hasTail) {
-        // The odd section is the last one of path 0.
-        const double out = (tailA * path0 + tailX) - tailA * tailY;
-        tailX = path0;
-        tailY = out;
-        path0 = out;
-      }
+      // The odd section is the last one of path 0.
+      if constexpr (hasTail) path0 = AllPassSection(tailA, path0, tailX, tailY);
     }
   };
 };
