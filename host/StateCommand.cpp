@@ -92,9 +92,10 @@ bool ReadFile(const std::string& path, std::vector<char>& content, std::ostream&
     err << path << ": cannot be opened\n";
     return false;
   }
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    err << path << ": read error\n";
+  try {
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure& e) {  // a folder opens but fails its first read
+    err << path << ": cannot be read (" << e.code().message() << ")\n";
     return false;
   }
   return true;

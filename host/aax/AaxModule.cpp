@@ -58,9 +58,15 @@ AAX_Result AaxModule::Shutdown() {
 }
 
 std::vector<std::string> ExportedSymbols(const std::string& path, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::vector<std::string> names;
+  std::string bytes;
+  try {
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {  // a folder, or a failing disk
+    error = "cannot be read: " + path;
+    return names;
+  }
   auto fits = [&](std::uint64_t offset, std::uint64_t size) {
     return offset <= bytes.size() && size <= bytes.size() - offset;
   };

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include <fcntl.h>
@@ -154,6 +152,27 @@ void BrowserProcess::Terminate(std::chrono::milliseconds grace) {
   reaped_ = true;
 }
 
+std::string ReadProcessFile(int pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      content.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      content.clear();
+      break;
+    }
+  }
+  ::close(fd);
+  return content;
+}
+
 namespace {
 
 std::vector<int> LiveProcessesNaming(const std::string& text) {
@@ -165,12 +184,8 @@ std::vector<int> LiveProcessesNaming(const std::string& text) {
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const int pid = std::atoi(name.c_str());
     if (pid == self) continue;
-    std::ifstream cmdFile(entry.path() / "cmdline");
-    const std::string cmdline((std::istreambuf_iterator<char>(cmdFile)), std::istreambuf_iterator<char>());
-    if (cmdline.find(text) == std::string::npos) continue;
-    std::ifstream statFile(entry.path() / "stat");
-    std::string stat;
-    std::getline(statFile, stat);
+    if (ReadProcessFile(pid, "cmdline").find(text) == std::string::npos) continue;
+    const std::string stat = ReadProcessFile(pid, "stat");
     const auto close = stat.rfind(')');
     const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
     if (state != 'Z' && state != 'X') pids.push_back(pid);

@@ -49,6 +49,10 @@ class BrowserProcess {
   bool reaped_ = false;
 };
 
+// The whole of /proc/<pid>/<name>, or nothing when it cannot be read. A process that ends while it
+// is read fails the read itself (ESRCH), which counts as gone, not as an error.
+std::string ReadProcessFile(int pid, const char* name);
+
 // Waits up to `grace` for every process whose command line names `text` to end, then kills those
 // left. The browser's crash reporter runs in a session of its own, out of reach of the process group,
 // keeps its database in our temporary folder and may outlive the browser for a moment; its command
