@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "framework/Base64.h"
+
 namespace vorlak {
 
 // The editor page travels inside each module as standard base64 text (alphabet A-Z a-z 0-9 + /,
@@ -20,11 +22,8 @@ struct StoredEditorPage {
 // The page this module carries (defined by the linked revision, editor/page/*Page.cpp).
 StoredEditorPage GetStoredEditorPage() noexcept;
 
-// Decodes standard base64 from the first character of text: every alphabet character adds six
-// bits and each complete byte is written out. Stops at the first character outside the alphabet
-// (the terminating zero or "=") or once capacity bytes have been written, whichever comes first,
-// so it never writes past out + capacity. Returns the number of bytes written.
-std::size_t DecodeBase64Text(const char* text, unsigned char* out, std::size_t capacity) noexcept;
+// The stored page is standard base64 (see framework/Base64.h).
+using iplug::DecodeBase64Text;
 
 // Decodes a stored page into a caller-provided buffer. The whole buffer is zeroed first and at
 // most bufferSize - 1 bytes are decoded, so the result is always a zero-terminated text; a buffer

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/Base64.h"
 #include "framework/Printf.h"
 
 namespace iplug {
@@ -16,34 +17,6 @@ using nlohmann::json;
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Decodes from the first character up to the first one outside the alphabet, or until `out` is full.
-void DecodeBase64Into(const std::string& text, std::vector<uint8_t>& out) {
-  size_t written = 0;
-  unsigned int bits = 0;
-  int pending = 0;
-  for (unsigned char c : text) {
-    if (written == out.size()) break;
-    const int value = Base64Value(c);
-    if (value < 0) break;
-    bits = (bits << 6) | static_cast<unsigned int>(value);
-    pending += 6;
-    if (pending >= 8) {
-      pending -= 8;
-      out[written++] = static_cast<uint8_t>((bits >> pending) & 0xFFu);
-      bits &= (1u << pending) - 1u;
-    }
-  }
-}
 
 // An integer key: any JSON number, a fraction cut toward zero, and true (1) or false (0). A number
 // no int can hold names nothing the plug-in knows: the message is dropped.
@@ -186,7 +159,7 @@ void WebViewEditorDelegate::ReceivePageMessage(const char* text) {
     const std::string& encoded = data->get_ref<const std::string&>();
     if (encoded.size() > static_cast<size_t>(std::numeric_limits<int>::max()) / 3) return;
     std::vector<uint8_t> payload(3 * encoded.size() / 4, 0);
-    DecodeBase64Into(encoded, payload);
+    DecodeBase64Text(encoded.c_str(), payload.data(), payload.size());
     const auto ctrlTag = IntegerKey(message, "ctrlTag");
     if (!ctrlTag) return;
     const auto msgTag = IntegerKey(message, "msgTag");
