@@ -3,12 +3,12 @@
 #include "dsp/AttackReleaseAnalyzer.h"
 #include "dsp/AutoGain.h"
 #include "dsp/PolyphaseOversampler.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
-#include <random>
 #include <vector>
 
 namespace {
@@ -60,13 +60,7 @@ bool CountingWorks() {
 #define REQUIRE_COUNTING() \
   if (!CountingWorks()) GTEST_SKIP() << "another allocation counter is linked in"
 
-std::vector<double> Noise(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = d(rng);
-  return v;
-}
+using vorlak::test::Noise;
 
 TEST(AnalyserAllocation, NoneOnceHistoriesAreFull) {
   REQUIRE_COUNTING();

@@ -1,5 +1,6 @@
 // Rising and falling runs of the crest factor.
 #include "dsp/AttackReleaseAnalyzer.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -188,10 +189,7 @@ TEST(AnalyserProcess, MonoIsTheChannelMean) {
 // Histories keep at most a window's worth, dropping the oldest.
 TEST(AnalyserProcess, HistoriesAreCapped) {
   AttackReleaseAnalyzer a(1000, 16);
-  std::vector<double> x(5000);
-  std::mt19937 rng(2);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  for (double& v : x) v = d(rng);
+  const std::vector<double> x = vorlak::test::Noise(5000, 2);
   FeedMono(a, x);
   EXPECT_EQ(a.GetRiseTimes().size(), 16);
   EXPECT_EQ(a.GetFallTimes().size(), 16);

@@ -1,10 +1,10 @@
 // Slicing of the block function, buffer limits and filter resets.
 #include "dsp/PolyphaseOversampler.h"
+#include "support/Noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
@@ -33,13 +33,7 @@ auto Copy(int channels) {
   };
 }
 
-std::vector<double> Noise(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double& x : v) x = d(rng);
-  return v;
-}
+using vorlak::test::Noise;
 
 // Runs a mono signal through the oversampler in blocks of the given sizes (cycled).
 std::vector<double> RunMono(PolyphaseOversampler& os, const std::vector<double>& x, const std::vector<int>& blocks) {
