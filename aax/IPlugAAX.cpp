@@ -20,6 +20,14 @@ class NumberDisplay final : public AAX_IParameterDisplay {
     *text = std::move(shown);
     return true;
   }
+  // A number, with or without the unit label.
+  bool TextToValue(const std::string& text, double* normalizedValue) const override {
+    if (normalizedValue == nullptr) return false;
+    const double plain = param.TextToValue(text.c_str());
+    if (std::isnan(plain)) return false;
+    *normalizedValue = param.ToNormalised(param.SnapAndClamp(plain));
+    return true;
+  }
 
  private:
   const IParam& param;
@@ -157,8 +165,58 @@ AAX_Result IPlugAAX::NotificationReceived(AAX_CTypeID type, const void* data, ui
   return AAX_CEffectParameters::NotificationReceived(type, data, size);
 }
 
+AAX_Result IPlugAAX::GetPresetName(std::int32_t index, std::string* name) const {
+  if (name == nullptr || index < 0 || index >= NPresets()) return AAX_ERROR_INVALID_ARGUMENT;
+  *name = PresetName(index);
+  return AAX_SUCCESS;
+}
+
+AAX_Result IPlugAAX::RecallPreset(const char* name) {
+  if (name == nullptr) return AAX_ERROR_INVALID_ARGUMENT;
+  UiThreadScope ui(UiMutex());
+  return RecallPresetByName(name) ? AAX_SUCCESS : AAX_ERROR_INVALID_ARGUMENT;
+}
+
 void IPlugAAX::InformHostOfParamChange(int index, double normalised) {
-  if (const char* identifier = ParamIdentifier(index)) SetParameterNormalizedValue(identifier, normalised);
+  const char* identifier = ParamIdentifier(index);
+  if (!identifier) return;
+  UiThreadScope ui(UiMutex());
+  TouchParameter(identifier);
+  SetParameterNormalizedValue(identifier, normalised);
+  ReleaseParameter(identifier);
+}
+
+void IPlugAAX::BeginInformHostOfParamChange(int index) {
+  if (const char* identifier = ParamIdentifier(index)) {
+    UiThreadScope ui(UiMutex());
+    TouchParameter(identifier);
+  }
+}
+
+void IPlugAAX::EndInformHostOfParamChange(int index) {
+  if (const char* identifier = ParamIdentifier(index)) {
+    UiThreadScope ui(UiMutex());
+    ReleaseParameter(identifier);
+  }
+}
+
+void IPlugAAX::InformHostOfRecall() { SendAllValuesToHost(); }
+
+void IPlugAAX::SendAllValuesToHost() {
+  UiThreadScope ui(UiMutex());
+  for (int i = 0; i < NParams(); ++i) {
+    const IParam& p = *GetParam(i);
+    SetParameterNormalizedValue(ParamIdentifier(i), p.ToNormalised(p.SnapAndClamp(p.Value())));
+  }
+}
+
+bool IPlugAAX::EditorResizeFromUI(int width, int height) { return viewInterface.RequestResize(width, height); }
+
+void IPlugAAX::HostParameterUpdated(AAX_CParamID identifier) {
+  const int index = ParamIndexFromIdentifier(identifier);
+  if (index < 0) return;
+  UiThreadScope ui(UiMutex());
+  SendParameterValueToPage(index, GetParam(index)->NormalisedValue());
 }
 
 }  // namespace iplug

@@ -19,6 +19,7 @@
 #include "framework/IPlugProcessor.h"
 #include "platform/aax/AAXDescription.h"
 #include "platform/aax/AAXEffect.h"
+#include "platform/aax/AAXVorlakExtensions.h"
 
 namespace iplug {
 
@@ -46,7 +47,10 @@ class AAX_CIPlugParameters : public AAX_CEffectParameters {
   virtual AAX_Result ChunkEqualsState(const AAX_SPlugInChunk* chunk, bool* isEqual) = 0;
 };
 
-class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugParameters {
+class IPlugAAX : public IPlugAPIBase,
+                 public IPlugProcessor,
+                 public AAX_CIPlugParameters,
+                 public AAX_IVorlakPresetAccess {
  public:
   // The chain runs on blocks of at most this many frames: longer host buffers are served in
   // pieces, so the preparation happens once, at initialisation, never for a buffer length.
@@ -74,6 +78,9 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
 
   // The framework hook that hands out the plug-in's AAX view interface (for the GUI object).
   virtual IPlugAAXView_Interface* GetAAXViewInterface() { return &viewInterface; }
+  // The host's side of a parameter changed (the GUI heard it from the host): the page shows the
+  // plug-in's value. Any thread; identifiers of no plug-in parameter are passed over.
+  void HostParameterUpdated(AAX_CParamID identifier);
 
   // AAX_CEffectParameters
   // A host value change: stored on the host side, then in the plug-in's parameter with source
@@ -101,6 +108,11 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   // another ID counts as equal.
   AAX_Result ChunkEqualsState(const AAX_SPlugInChunk* chunk, bool* isEqual) override;
 
+  // AAX_IVorlakPresetAccess
+  std::int32_t GetPresetCount() const override { return NPresets(); }
+  AAX_Result GetPresetName(std::int32_t index, std::string* name) const override;
+  AAX_Result RecallPreset(const char* name) override;
+
   // One call of the processing callback for this instance: `nFrames` samples of the stems'
   // channels. Audio thread.
   void ProcessAudio(const float* const* inputs, float* const* outputs, int32_t nFrames, AAX_ITransport* transport);
@@ -113,12 +125,21 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   // Identifies the host, adds the master bypass and one parameter per plug-in parameter, runs the
   // first parameter pass and prepares processing for the host's rate.
   AAX_Result EffectInit() override;
-  // The host's controller hears the value by identifier. UI thread.
+  // The host hears the plug-in's own edits by identifier, each a gesture (touch, value, release),
+  // and its recalls as every value without a gesture. UI thread.
   void InformHostOfParamChange(int index, double normalised) override;
+  void BeginInformHostOfParamChange(int index) override;
+  void EndInformHostOfParamChange(int index) override;
+  void InformHostOfRecall() override;
+  // The page asked for another size: the GUI that has the editor open asks its host.
+  bool EditorResizeFromUI(int width, int height) override;
 
  private:
   AAX_Result AddHostParameters();
   void SetUpProcessing();
+  // Every parameter's value, snapped and clamped, to the host by identifier; the master bypass is
+  // the host's own.
+  void SendAllValuesToHost();
 
   bool initialized = false;
   std::atomic<bool> masterBypass{false};
@@ -134,7 +155,7 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   // The chain's double buffers, sized at initialisation for kChainBlockFrames.
   std::vector<double> workBuffers[kMaxChainChannels];
 
-  IPlugAAXView_Interface viewInterface{*this, Config()};
+  IPlugAAXView_Interface viewInterface{*this};
 };
 
 }  // namespace iplug

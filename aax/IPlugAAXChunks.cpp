@@ -68,18 +68,16 @@ AAX_Result IPlugAAX::RestoreStateFromChunk(AAX_CTypeID chunkID, const AAX_SPlugI
   if (chunkID != Config().uniqueId) return AAX_ERROR_INVALID_CHUNK_ID;
   if (chunk == nullptr) return AAX_ERROR_NULL_OBJECT;
   UiThreadScope ui(UiMutex());
-
-  StateBuffer data(4096);
-  const int32_t size = ReadableDataSize(*chunk);
-  if (size > 0) data.AppendBytes(DataBytes(*chunk), size);
-  // All or nothing: only a state read whole is applied.
-  ApplyStateValues(ReadStateValues(data, 0));
-
-  // The host side takes every value as it now stands; the master bypass is the host's own.
-  for (int i = 0; i < NParams(); ++i) {
-    const IParam& p = *GetParam(i);
-    SetParameterNormalizedValue(ParamIdentifier(i), p.ToNormalised(p.SnapAndClamp(p.Value())));
+  {
+    HostRestoreScope restoring(*this);
+    StateBuffer data(4096);
+    const int32_t size = ReadableDataSize(*chunk);
+    if (size > 0) data.AppendBytes(DataBytes(*chunk), size);
+    // All or nothing: only a state read whole is applied.
+    ApplyStateValues(ReadStateValues(data, 0));
   }
+  // The host side takes every value as it now stands.
+  SendAllValuesToHost();
   StateRestored();
   IncrementChangeCounter();
   return AAX_SUCCESS;

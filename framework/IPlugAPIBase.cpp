@@ -53,6 +53,26 @@ void IPlugAPIBase::DeliverQueuedHostNotifications() {
   consumerBusy.clear(std::memory_order_release);
 }
 
+void IPlugAPIBase::NotifyAllParamsChanged(ParamChangeSource source) {
+  IPluginBase::NotifyAllParamsChanged(source);
+  if (source != ParamChangeSource::Recall) return;
+  UiThreadScope ui(uiMutex);
+  if (hostRestores > 0) return;
+  if (pageMessages > 0)
+    recalledDuringPageMessage = true;
+  else
+    InformHostOfRecall();
+}
+
+void IPlugAPIBase::MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) {
+  UiThreadScope ui(uiMutex);
+  if (pageMessages++ == 0) recalledDuringPageMessage = false;
+  IPluginBase::MessageFromPage(msgTag, ctrlTag, dataSize, data);
+  if (--pageMessages > 0 || !recalledDuringPageMessage) return;
+  recalledDuringPageMessage = false;
+  InformHostOfRecall();
+}
+
 void IPlugAPIBase::StartEditorPage() {
   UiThreadScope ui(uiMutex);
   IPluginBase::StartEditorPage();

@@ -30,6 +30,14 @@ class IPlugAPIBase : public IPluginBase {
   void BeginParameterEditFromPage(int index) override { BeginInformHostOfParamChange(index); }
   void EndParameterEditFromPage(int index) override { EndInformHostOfParamChange(index); }
 
+  // Every parameter's hook with `source`. A recall the plug-in made by itself (a preset from the
+  // page or the host's preset access, a preset file), not one inside a host's own restore, leaves
+  // the host's copies of the values stale: the host is told (InformHostOfRecall) at once, or once
+  // when the page command in progress is done, however many recalls it made.
+  void NotifyAllParamsChanged(ParamChangeSource source) override;
+  // A page message runs as one (see NotifyAllParamsChanged).
+  void MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+
   // Web view events come on the UI thread; like the host's main-thread calls, each holds the UI
   // mutex while it runs, so that a host calling in from another thread waits for it.
   void StartEditorPage() override;
@@ -68,6 +76,19 @@ class IPlugAPIBase : public IPluginBase {
     bool previous;
   };
 
+  // While one lives the host is restoring a state itself: it knows the values it restores, so the
+  // recalls inside tell it nothing. On the UI thread, with the UI mutex held.
+  class HostRestoreScope {
+   public:
+    explicit HostRestoreScope(IPlugAPIBase& plugin) : depth(plugin.hostRestores) { ++depth; }
+    ~HostRestoreScope() { --depth; }
+    HostRestoreScope(const HostRestoreScope&) = delete;
+    HostRestoreScope& operator=(const HostRestoreScope&) = delete;
+
+   private:
+    int& depth;
+  };
+
   // Marks the current thread as the audio thread for the scope's life.
   class AudioThreadScope {
    public:
@@ -88,6 +109,8 @@ class IPlugAPIBase : public IPluginBase {
   // The start and the end of an edit gesture, for hosts that record automation. UI thread.
   virtual void BeginInformHostOfParamChange(int /*index*/) {}
   virtual void EndInformHostOfParamChange(int /*index*/) {}
+  // The plug-in recalled values by itself: the host's copies are stale until it hears them. UI thread.
+  virtual void InformHostOfRecall() {}
   // Tells the host of a change made on the audio thread within the processing call in progress (as
   // an output of that call). False when the format or the host offers no such way; the change then
   // waits in the queue for the UI thread.
@@ -111,6 +134,11 @@ class IPlugAPIBase : public IPluginBase {
   // The queue has one consumer at a time: the UI thread's tick or the audio thread's process call.
   std::atomic_flag consumerBusy;
   std::unique_ptr<Timer> timer;
+  // UI thread, under the UI mutex: restores the host makes, page messages in progress, and whether
+  // one of those recalled values.
+  int hostRestores = 0;
+  int pageMessages = 0;
+  bool recalledDuringPageMessage = false;
 };
 
 using UiThreadScope = std::lock_guard<std::recursive_mutex>;

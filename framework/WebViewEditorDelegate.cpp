@@ -221,4 +221,11 @@ void WebViewEditorDelegate::ResizeFromPage(int width, int height) {
   }
 }
 
+void WebViewEditorDelegate::ResizeFromHost(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  SetWebViewBounds(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 1.0f);
+  editorWidth = width;
+  editorHeight = height;
+}
+
 }  // namespace iplug

@@ -80,6 +80,9 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
   // resize its window when the size differs from the stored one. Sizes no host can take (not
   // positive) are refused.
   void ResizeFromPage(int width, int height);
+  // The host gave the editor's window another size: the web view follows and the size is kept; the
+  // host, which made the change, is not asked back. Sizes that are not positive are refused.
+  void ResizeFromHost(int width, int height);
   int EditorWidth() const { return editorWidth; }
   int EditorHeight() const { return editorHeight; }
   float EditorScale() const { return editorScale; }

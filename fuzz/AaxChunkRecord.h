@@ -42,6 +42,9 @@ class QuietController final : public AAX_IController {
     if (!(normalizedValue >= 0.0 && normalizedValue <= 1.0)) std::abort();
     return AAX_SUCCESS;
   }
+  // A restore is no gesture.
+  AAX_Result ParameterTouched(AAX_CParamID) override { std::abort(); }
+  AAX_Result ParameterReleased(AAX_CParamID) override { std::abort(); }
 };
 
 inline VorlakK52& AaxPlugin() {

@@ -32,18 +32,6 @@ bool Normalised(double v, double& out) {
 // processing follows it.
 double BypassStep(double normalised) { return IsFrameworkBypassOn(normalised) ? 1.0 : 0.0; }
 
-// Counts a restore the host makes itself for as long as it runs.
-class HostRestoreScope {
- public:
-  explicit HostRestoreScope(int& depth) : depth(depth) { ++depth; }
-  ~HostRestoreScope() { --depth; }
-  HostRestoreScope(const HostRestoreScope&) = delete;
-  HostRestoreScope& operator=(const HostRestoreScope&) = delete;
-
- private:
-  int& depth;
-};
-
 // The host's name goes into a 128-byte UTF-8 buffer; never cut a character in half.
 std::string HostNameFromUtf16(const TChar* name) {
   std::string text = Text::Utf16ToUtf8(name, 128);
@@ -181,7 +169,7 @@ tresult IPlugVST3::setActive(TBool state) {
 
 tresult IPlugVST3::setState(IBStream* state) {
   UiThreadScope ui(UiMutex());
-  HostRestoreScope restoring(hostRestores);
+  HostRestoreScope restoring(*this);
   return SetStateFromStream(*this, state, [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
 }
 
@@ -217,7 +205,7 @@ tresult IPlugVST3::getMeterValues(double* inputDb, double* outputDb, double* gai
 
 tresult IPlugVST3::setComponentState(IBStream* state) {
   UiThreadScope ui(UiMutex());
-  HostRestoreScope restoring(hostRestores);
+  HostRestoreScope restoring(*this);
   return SetComponentStateFromStream(*this, state,
                                      [this](uint32 id, double normalised) { SyncHostParameter(id, normalised); });
 }
@@ -388,25 +376,9 @@ void IPlugVST3::EditorResizedByHost(int width, int height) {
   resizingFromHost = false;
 }
 
-void IPlugVST3::NotifyAllParamsChanged(ParamChangeSource source) {
-  IPlugAPIBase::NotifyAllParamsChanged(source);
-  if (source != ParamChangeSource::Recall) return;
+void IPlugVST3::InformHostOfRecall() {
   UiThreadScope ui(UiMutex());
-  // Values the plug-in recalled by itself: the host's copies are stale until it reads them again.
-  if (hostRestores > 0) return;
-  if (pageMessages > 0) {
-    recalledDuringPageMessage = true;
-  } else if (componentHandler) {
-    componentHandler->restartComponent(kParamValuesChanged);
-  }
-}
-
-void IPlugVST3::MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) {
-  UiThreadScope ui(UiMutex());
-  if (pageMessages++ == 0) recalledDuringPageMessage = false;
-  IPlugAPIBase::MessageFromPage(msgTag, ctrlTag, dataSize, data);
-  if (--pageMessages > 0 || !recalledDuringPageMessage) return;
-  recalledDuringPageMessage = false;
+  // The host reads every value again.
   if (componentHandler) componentHandler->restartComponent(kParamValuesChanged);
 }
 

@@ -135,10 +135,7 @@ class IPlugVST3 : public IPlugAPIBase,
   bool EditorResizeFromUI(int width, int height) override;
   // After a restore the host did not make itself (a preset recalled or loaded from the editor), the
   // host is told that every value may have changed, so that it reads them again.
-  void NotifyAllParamsChanged(ParamChangeSource source) override;
-  // A page message runs as one: however many recalls a command makes (a preset file is read, then
-  // its slot recalled), the host is told once, when the command is done.
-  void MessageFromPage(int msgTag, int ctrlTag, int dataSize, const void* data) override;
+  void InformHostOfRecall() override;
 
  private:
   bool IsPluginParamId(Steinberg::Vst::ParamID id) const {
@@ -164,11 +161,6 @@ class IPlugVST3 : public IPlugAPIBase,
   IPlugVST3View* attachedView = nullptr;
   // Set while the host's own resize is passed on, so that it is not asked back.
   bool resizingFromHost = false;
-  // Above 0 while the host restores a state itself (it knows the values then).
-  int hostRestores = 0;
-  // Above 0 while a page message is handled; set when values were recalled during it.
-  int pageMessages = 0;
-  bool recalledDuringPageMessage = false;
   // The channel configurations the plug-in accepts, parsed once from the configuration.
   std::vector<ChannelIO> channelConfigs;
 

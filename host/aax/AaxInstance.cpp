@@ -90,8 +90,22 @@ AaxInstance::AaxInstance(const RecordingEffectDescriptor& description, const Rec
 }
 
 AaxInstance::~AaxInstance() {
+  DeleteGui();
+  DeleteEffect();
+}
+
+void AaxInstance::DeleteGui() {
   delete guiObject;
+  guiObject = nullptr;
+  gui = nullptr;
+}
+
+void AaxInstance::DeleteEffect() {
   delete effectObject;
+  effectObject = nullptr;
+  effect = nullptr;
+  processProc = nullptr;
+  std::fill(context.begin(), context.end(), nullptr);
 }
 
 void AaxInstance::Process(const float* const* inputs, float* const* outputs, std::int32_t frames) {

@@ -13,6 +13,7 @@
 #include "platform/aax/AAXChunk.h"
 #include "platform/aax/AAXDescription.h"
 #include "platform/aax/AAXEffect.h"
+#include "platform/aax/AAXGUI.h"
 #include "platform/aax/RecordingCollection.h"
 
 namespace vorlak::aaxhost {
@@ -49,7 +50,7 @@ class AaxInstance {
   // Creates the instance for `component` of `effect`; Ok() tells whether every step worked.
   AaxInstance(const RecordingEffectDescriptor& effect, const RecordingComponentDescriptor& component,
               AAX_IController* controller);
-  // Deletes the GUI object, then the effect-parameters object.
+  // Deletes the GUI object, then the effect-parameters object (those not deleted already).
   ~AaxInstance();
   AaxInstance(const AaxInstance&) = delete;
   AaxInstance& operator=(const AaxInstance&) = delete;
@@ -58,6 +59,11 @@ class AaxInstance {
   const std::string& Error() const { return error; }
   AAX_IEffectParameters& Effect() const { return *effect; }
   AAX_IEffectGUI* Gui() const { return gui; }
+  // The host deletes the GUI object now, or the effect-parameters object before its GUI (as hosts
+  // may when they close a session). Nothing of the deleted object is called afterwards.
+  void DeleteGui();
+  void DeleteEffect();
+  bool HasEffect() const { return effectObject != nullptr; }
 
   // The component's stems: channel pointers each audio field takes.
   int InputChannels() const { return inputChannels; }

@@ -5,6 +5,8 @@
 #include "platform/aax/AAXDescription.h"
 #include "platform/aax/AAXEffect.h"
 #include "platform/aax/AAXEntry.h"
+#include "platform/aax/AAXGUI.h"
 #include "platform/aax/AAXParameters.h"
 #include "platform/aax/AAXServices.h"
 #include "platform/aax/AAXTypes.h"
+#include "platform/aax/AAXVorlakExtensions.h"

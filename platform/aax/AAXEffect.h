@@ -26,6 +26,11 @@ class AAX_IController {
   // the host takes the value as if it had made the edit. Told for every value the effect sets,
   // changed or not.
   virtual AAX_Result ParameterSetByEffect(AAX_CParamID identifier, double normalizedValue) = 0;
+  // The effect's user took hold of a parameter's control (a gesture starts) and let go of it (the
+  // gesture ends). Between the two the host writes the values it is told into automation, and keeps
+  // its own automation of that parameter from moving the control.
+  virtual AAX_Result ParameterTouched(AAX_CParamID identifier) = 0;
+  virtual AAX_Result ParameterReleased(AAX_CParamID identifier) = 0;
 };
 
 class AAX_IEffectParameters : public AAX_IObject {
@@ -41,6 +46,13 @@ class AAX_IEffectParameters : public AAX_IObject {
   // A value change the host made (automation, a control surface, its own parameter window),
   // on the host's parameter-update thread.
   virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value) = 0;
+
+  // The effect's own edits, in the order of a gesture: touch, one or more values, release. A value
+  // set without a touch around it is the effect bringing the host up to date (a restore, a recall),
+  // not its user's edit. Each answers AAX_ERROR_INVALID_PARAMETER_ID for an unknown identifier.
+  virtual AAX_Result TouchParameter(AAX_CParamID identifier) = 0;
+  virtual AAX_Result SetParameterNormalizedValue(AAX_CParamID identifier, double value) = 0;
+  virtual AAX_Result ReleaseParameter(AAX_CParamID identifier) = 0;
 
   // Counts the changes to the effect's state; the host compares chunks only when it moved.
   virtual AAX_Result GetNumberOfChanges(std::int32_t* count) const = 0;
@@ -92,7 +104,10 @@ class AAX_CEffectParameters : public AAX_IEffectParameters {
   // (clamped, snapped for a discrete parameter; NaN is dropped and answers AAX_SUCCESS with
   // nothing done), a real change counts, and the controller hears of every stored value.
   // AAX_ERROR_INVALID_PARAMETER_ID for an identifier not in the list.
-  AAX_Result SetParameterNormalizedValue(AAX_CParamID identifier, double value);
+  AAX_Result SetParameterNormalizedValue(AAX_CParamID identifier, double value) override;
+  // Passed on to the controller for an identifier in the list.
+  AAX_Result TouchParameter(AAX_CParamID identifier) override;
+  AAX_Result ReleaseParameter(AAX_CParamID identifier) override;
 
   // Counts one change the parameter values do not show, such as a restored state.
   void IncrementChangeCounter() { changeCounter.fetch_add(1, std::memory_order_relaxed); }
@@ -110,11 +125,4 @@ class AAX_CEffectParameters : public AAX_IEffectParameters {
   AAX_CParameterManager parameterManager;
   AAX_IController* controller = nullptr;
   std::atomic<std::int32_t> changeCounter{0};
-};
-
-// The editor side of an instance, made by create procedure 1.
-class AAX_IEffectGUI : public AAX_IObject {
- public:
-  // Pairs the GUI with the effect-parameters object of the same instance, before anything else.
-  virtual AAX_Result Initialize(AAX_IEffectParameters* effect) = 0;
 };

@@ -26,6 +26,9 @@ class AAX_IParameterDisplay {
   virtual ~AAX_IParameterDisplay() = default;
   // False when there is no text for the value; text is then left alone.
   virtual bool ValueToText(double normalizedValue, std::string* text) const = 0;
+  // The value a text a user typed into the host's field stands for; false (value left alone) when
+  // it stands for none. Hosts without typed entry never ask.
+  virtual bool TextToValue(const std::string& /*text*/, double* /*normalizedValue*/) const { return false; }
 };
 
 // One text per step, the first for 0 and the last for 1: on/off and list parameters.
@@ -33,6 +36,8 @@ class AAX_CTextListDisplay final : public AAX_IParameterDisplay {
  public:
   explicit AAX_CTextListDisplay(std::vector<std::string> texts);
   bool ValueToText(double normalizedValue, std::string* text) const override;
+  // Exactly one of the texts: its step.
+  bool TextToValue(const std::string& text, double* normalizedValue) const override;
   const std::vector<std::string>& Texts() const { return texts; }
 
  private:
@@ -75,6 +80,9 @@ class AAX_CParameter {
 
   // The display hook's text for a value, or false when there is no hook or no text.
   bool ValueToText(double normalizedValue, std::string* text) const;
+  // The display hook's value for a text, conformed like a stored value; false when there is no hook
+  // or the text stands for no value.
+  bool TextToValue(const std::string& text, double* normalizedValue) const;
   const AAX_IParameterDisplay* Display() const { return display.get(); }
 
  private:

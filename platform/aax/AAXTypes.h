@@ -26,6 +26,8 @@ enum AAX_EError : AAX_Result {
   AAX_ERROR_INVALID_CHUNK_ID = -20007,
   // A hook nobody filled in; also the answer behind the module's class-factory entry.
   AAX_ERROR_UNIMPLEMENTED = -20009,
+  // An argument the call cannot take, such as a view size that names no window.
+  AAX_ERROR_INVALID_ARGUMENT = -20011,
   // An exception escaped the plug-in's describe entry and was caught by the registration.
   AAX_ERROR_UNKNOWN_EXCEPTION = -20042,
 };

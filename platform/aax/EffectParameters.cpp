@@ -41,6 +41,20 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID ident
   return AAX_SUCCESS;
 }
 
+AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID identifier) {
+  const AAX_CParameter* parameter = parameterManager.GetParameter(identifier);
+  if (parameter == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+  if (controller) controller->ParameterTouched(parameter->Identifier().c_str());
+  return AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID identifier) {
+  const AAX_CParameter* parameter = parameterManager.GetParameter(identifier);
+  if (parameter == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+  if (controller) controller->ParameterReleased(parameter->Identifier().c_str());
+  return AAX_SUCCESS;
+}
+
 AAX_Result AAX_CEffectParameters::GetNumberOfChanges(std::int32_t* count) const {
   if (count == nullptr) return AAX_ERROR_NULL_OBJECT;
   *count = ChangeCounter();

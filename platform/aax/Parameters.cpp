@@ -29,6 +29,14 @@ bool AAX_CTextListDisplay::ValueToText(double normalizedValue, std::string* text
   return true;
 }
 
+bool AAX_CTextListDisplay::TextToValue(const std::string& text, double* normalizedValue) const {
+  if (normalizedValue == nullptr || texts.size() < 2) return false;
+  const auto found = std::find(texts.begin(), texts.end(), text);
+  if (found == texts.end()) return false;
+  *normalizedValue = static_cast<double>(found - texts.begin()) / static_cast<double>(texts.size() - 1);
+  return true;
+}
+
 AAX_CParameter::AAX_CParameter(std::string identifier, std::string name, double defaultNormalizedValue,
                                std::int32_t numberOfSteps, AAX_EParameterType type, bool automatable,
                                std::unique_ptr<AAX_IParameterDisplay> display)
@@ -61,6 +69,15 @@ bool AAX_CParameter::ValueToText(double normalizedValue, std::string* text) cons
   const double v = Conform(normalizedValue);
   if (display == nullptr || std::isnan(v)) return false;
   return display->ValueToText(v, text);
+}
+
+bool AAX_CParameter::TextToValue(const std::string& text, double* normalizedValue) const {
+  double v = 0.0;
+  if (display == nullptr || normalizedValue == nullptr || !display->TextToValue(text, &v)) return false;
+  v = Conform(v);
+  if (std::isnan(v)) return false;
+  *normalizedValue = v;
+  return true;
 }
 
 AAX_Result AAX_CParameterManager::AddParameter(std::unique_ptr<AAX_CParameter> parameter) {

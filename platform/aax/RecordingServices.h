@@ -64,10 +64,19 @@ class RecordingHostServices final : public AAX_IHostServices {
   std::vector<AssertionReport> assertions;
 };
 
-// A controller with a fixed sample rate and stem formats that keeps every value the effect set
-// itself, in order, with the thread each came on (a host expects them on its UI thread).
+// A controller with a fixed sample rate and stem formats that keeps what the effect told it of its
+// parameters (touches, values, releases), in order, with the thread each came on (a host expects
+// them on its UI thread).
 class RecordingController final : public AAX_IController {
  public:
+  enum class Call { Touch, Set, Release };
+  struct Record {
+    Call call;
+    std::string identifier;
+    double value;  // for Set; 0 otherwise
+    std::thread::id thread;
+  };
+
   explicit RecordingController(double sampleRate = 48000.0, AAX_EStemFormat inputStem = AAX_eStemFormat_Stereo,
                                AAX_EStemFormat outputStem = AAX_eStemFormat_Stereo)
       : sampleRate(sampleRate), inputStem(inputStem), outputStem(outputStem) {}
@@ -88,34 +97,49 @@ class RecordingController final : public AAX_IController {
     return AAX_SUCCESS;
   }
   AAX_Result ParameterSetByEffect(AAX_CParamID identifier, double normalizedValue) override {
-    std::lock_guard lock(mutex);
-    sets.emplace_back(identifier ? identifier : "", normalizedValue);
-    threads.push_back(std::this_thread::get_id());
-    return AAX_SUCCESS;
+    return Add(Call::Set, identifier, normalizedValue);
   }
+  AAX_Result ParameterTouched(AAX_CParamID identifier) override { return Add(Call::Touch, identifier, 0.0); }
+  AAX_Result ParameterReleased(AAX_CParamID identifier) override { return Add(Call::Release, identifier, 0.0); }
 
+  // Everything the effect told, in order.
+  std::vector<Record> Records() const {
+    std::lock_guard lock(mutex);
+    return records;
+  }
+  // The values alone, in order.
   std::vector<std::pair<std::string, double>> ParameterSets() const {
     std::lock_guard lock(mutex);
+    std::vector<std::pair<std::string, double>> sets;
+    for (const Record& r : records)
+      if (r.call == Call::Set) sets.emplace_back(r.identifier, r.value);
     return sets;
   }
   // The thread of each entry of ParameterSets, in the same order.
   std::vector<std::thread::id> ParameterSetThreads() const {
     std::lock_guard lock(mutex);
+    std::vector<std::thread::id> threads;
+    for (const Record& r : records)
+      if (r.call == Call::Set) threads.push_back(r.thread);
     return threads;
   }
   void Clear() {
     std::lock_guard lock(mutex);
-    sets.clear();
-    threads.clear();
+    records.clear();
   }
 
  private:
+  AAX_Result Add(Call call, AAX_CParamID identifier, double value) {
+    std::lock_guard lock(mutex);
+    records.push_back({call, identifier ? identifier : "", value, std::this_thread::get_id()});
+    return AAX_SUCCESS;
+  }
+
   double sampleRate;
   AAX_EStemFormat inputStem;
   AAX_EStemFormat outputStem;
   mutable std::mutex mutex;
-  std::vector<std::pair<std::string, double>> sets;
-  std::vector<std::thread::id> threads;
+  std::vector<Record> records;
 };
 
 }  // namespace vorlak::aaxhost

@@ -1,6 +1,6 @@
 // The AAX wrapper on a small plug-in: parameters as the host sees them, initialisation, the host's
 // value changes and the plug-in's own changes going back to the host on the UI thread, the master
-// bypass switch, the track name and the GUI object.
+// bypass switch and the track name. The GUI object is AaxEditorTest.cpp's.
 
 #include <gtest/gtest.h>
 
@@ -321,32 +321,6 @@ TEST_F(WrapperTest, OtherNotificationsLeaveTheTrackName) {
   const char text[] = "Other";
   EXPECT_EQ(plugin.NotificationReceived(AAX_FourCC("AXxx"), text, sizeof text), AAX_SUCCESS);
   EXPECT_EQ(plugin.TrackName(), "Drums");
-}
-
-// The GUI object.
-
-TEST_F(WrapperTest, GuiPairsWithThePluginsViewInterface) {
-  std::unique_ptr<AAX_IObject> object(iplug::AAX_CEffectGUI_IPLUG::Create());
-  auto* gui = dynamic_cast<iplug::AAX_CEffectGUI_IPLUG*>(object.get());
-  ASSERT_NE(gui, nullptr);
-  EXPECT_EQ(gui->Initialize(&plugin), AAX_SUCCESS);
-  ASSERT_EQ(gui->View(), plugin.GetAAXViewInterface());
-  int w = 0;
-  int h = 0;
-  gui->View()->GetEditorSize(w, h);
-  EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 200);
-  EXPECT_EQ(&gui->View()->Delegate(), static_cast<iplug::IEditorDelegate*>(&plugin));
-  // No editor window on this machine.
-  EXPECT_FALSE(gui->View()->OpenWindow(nullptr));
-}
-
-TEST(WrapperGui, NoPluginBehindTheEffectGivesNullObject) {
-  iplug::AAX_CEffectGUI_IPLUG gui;
-  EXPECT_EQ(gui.Initialize(nullptr), AAX_ERROR_NULL_OBJECT);
-  AAX_CEffectParameters foreign;
-  EXPECT_EQ(gui.Initialize(&foreign), AAX_ERROR_NULL_OBJECT);
-  EXPECT_EQ(gui.View(), nullptr);
 }
 
 }  // namespace

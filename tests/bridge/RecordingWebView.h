@@ -22,6 +22,7 @@ struct WebViewLog {
   std::vector<std::string> scripts;
   std::vector<size_t> pageLengths;
   std::vector<Bounds> opened;  // the bounds of each opening
+  std::vector<void*> parents;  // the parent of each opening
   std::vector<Bounds> bounds;  // later bounds
   int closes = 0;
 };
@@ -30,9 +31,10 @@ class RecordingWebView final : public iplug::IWebViewImpl {
  public:
   explicit RecordingWebView(std::shared_ptr<WebViewLog> log) : log(std::move(log)) {}
 
-  void* OpenWebView(void*, float x, float y, float width, float height, float scale) override {
+  void* OpenWebView(void* parent, float x, float y, float width, float height, float scale) override {
     open = true;
     log->opened.push_back({x, y, width, height, scale});
+    log->parents.push_back(parent);
     return this;
   }
   void CloseWebView() override {
