@@ -14,19 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "host/EditorHost.h"
-#include "host/RealtimeAudio.h"
-#include "host/Session.h"
+#include "host/EditorTarget.h"
 #include "platform/loop/CFRunLoop.h"
 #include "platform/loop/WinLoop.h"
-#include "platform/vst3/IVorlakExtensions.h"
-#include "platform/vst3/Strings.h"
 #include "platform/webkit/StandIn.h"
 #include "platform/webview2/StandIn.h"
 
 namespace vorlak::host {
 
-using namespace Steinberg;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 namespace standin = webview2::standin;
@@ -134,45 +129,25 @@ class Durations {
   std::vector<double> samples;
 };
 
-const char* CallName(ComponentHandler::Call call) {
-  switch (call) {
-    case ComponentHandler::Call::BeginEdit:
-      return "beginEdit";
-    case ComponentHandler::Call::PerformEdit:
-      return "performEdit";
-    case ComponentHandler::Call::EndEdit:
-      return "endEdit";
-    case ComponentHandler::Call::RestartComponent:
-      return "restartComponent";
-  }
-  return "?";
-}
-
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 class EditorRun {
  public:
-  EditorRun(const Options& options, Session& session, std::ostream& out, std::ostream& err)
-      : options(options),
-        session(session),
-        audio(session.Plugin()),
-        editor(session.Plugin()),
-        out(out),
-        err(err),
-        uiThread(std::this_thread::get_id()) {}
+  EditorRun(const Options& options, EditorTarget& target, AudioLoop& audio, std::ostream& out, std::ostream& err)
+      : options(options), target(target), audio(audio), out(out), err(err), uiThread(std::this_thread::get_id()) {}
 
   int Run() {
     std::string why;
-    if (!options.audio.empty() && !audio.Load(options.audio, why)) return Fail(why);
-    if (!audio.Start(why)) return Fail(why);
+    if (!target.StartAudio(why)) return Fail(why);
 
     // The module's profile decides which runtime its web view comes from: WebView2 or WebKit.
     observer = standin::AddObserver([this](const standin::WebViewEvent& e) { OnWebViewEvent(e, false); });
     webKitObserver = wkstandin::AddObserver([this](const wkstandin::WebViewEvent& e) { OnWebViewEvent(e, true); });
     if (options.control) StartControl();
-    if (!editor.Open(why)) return Fail(why);
-    Tell({{"event", "attached"}, {"width", editor.WindowWidth()}, {"height", editor.WindowHeight()}},
-         "Editor attached at " + std::to_string(editor.WindowWidth()) + " x " + std::to_string(editor.WindowHeight()) +
+    if (!target.OpenEditor(why)) return Fail(why);
+    Tell({{"event", "attached"}, {"width", target.WindowWidth()}, {"height", target.WindowHeight()}},
+         std::string(target.Format()) + " editor attached at " + std::to_string(target.WindowWidth()) + " x " +
+             std::to_string(target.WindowHeight()) +
              (Windowed() ? ", in a browser window" : ", headless"));
 
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -232,8 +207,8 @@ class EditorRun {
   void Shutdown() {
     standin::RemoveObserver(observer);
     wkstandin::RemoveObserver(webKitObserver);
-    editor.Close();
-    audio.Stop();
+    target.CloseEditor();
+    target.StopAudio();
     if (controlWindow) winloop::DestroyWindow(controlWindow);
     controlWindow = nullptr;
     const json stats = Stats();
@@ -258,8 +233,8 @@ class EditorRun {
 
   // ---- What the web view reports ------------------------------------------------------------------
 
-  bool OurParent(const standin::WebViewEvent& e) const { return e.parent && e.parent == editor.Window(); }
-  bool OurParent(const wkstandin::WebViewEvent& e) const { return e.parent && e.parent == editor.HostView(); }
+  bool OurParent(const standin::WebViewEvent& e) const { return e.parent && e.parent == target.Window(); }
+  bool OurParent(const wkstandin::WebViewEvent& e) const { return e.parent && e.parent == target.HostView(); }
 
   // A browser starting on a busy machine may take longer than the stand-ins' usual ten seconds to
   // publish its port; a client that gets no address cannot drive the page at all.
@@ -319,7 +294,7 @@ class EditorRun {
 
   void Opened() {
     opened = true;
-    openedMs = Ms(Clock::now() - editor.AttachTime());
+    openedMs = Ms(Clock::now() - target.AttachTime());
     char text[160];
     std::snprintf(text, sizeof text, "Editor open: %.1f ms from attach to the user preset list reaching the page",
                   openedMs);
@@ -378,38 +353,34 @@ class EditorRun {
       quit = true;
       Reply(command, json::object());
     } else if (command == "params") {
-      Reply(command, {{"params", Parameters()}});
+      Reply(command, {{"params", target.Parameters()}});
     } else if (command == "handler") {
-      Reply(command, {{"calls", HandlerCalls()}});
+      Reply(command, {{"calls", target.HostCalls(uiThread)}});
     } else if (command == "frame") {
-      json requests = json::array();
-      for (const auto& r : editor.Frame().Requests())
-        requests.push_back({{"width", r.width}, {"height", r.height}, {"uiThread", r.thread == uiThread}});
-      ViewRect size{};
-      if (editor.View()) editor.View()->getSize(&size);
-      Reply(command, {{"window", {{"width", editor.WindowWidth()}, {"height", editor.WindowHeight()}}},
-                      {"view", {{"width", size.right - size.left}, {"height", size.bottom - size.top}}},
-                      {"requests", requests}});
+      Reply(command, target.Frame(uiThread));
     } else if (command == "outputs") {
-      json last = json::object();
-      for (const auto& [id, value] : audio.LastOutputValues()) last[std::to_string(id)] = value;
-      Reply(command, {{"points", audio.OutputPointCount()}, {"last", last}, {"blocks", audio.Blocks()}});
+      json outputs = target.Outputs();
+      outputs["blocks"] = audio.Blocks();
+      Reply(command, std::move(outputs));
     } else if (command == "stats") {
       Reply(command, {{"stats", Stats()}});
     } else if (command == "set") {
-      const bool ok = session.SetParameter(argument, why);
+      const bool ok = target.SetParameter(argument, why);
       Reply(command, {{"ok", ok}, {"error", why}});
     } else if (command == "preset") {
-      const bool ok = session.RecallPreset(argument, why);
+      const bool ok = target.RecallPreset(argument, why);
+      Reply(command, {{"ok", ok}, {"error", why}});
+    } else if (command == "track") {
+      const bool ok = target.SetTrackName(argument, why);
       Reply(command, {{"ok", ok}, {"error", why}});
     } else if (command == "detach") {
-      Reply(command, {{"ok", editor.Detach()}});
+      Reply(command, {{"ok", target.DetachEditor()}});
     } else if (command == "attach") {
-      Reply(command, {{"ok", editor.Attach()}});
+      Reply(command, {{"ok", target.AttachEditor()}});
     } else if (command == "resize") {
       int w = 0, h = 0;
       const bool parsed = std::sscanf(argument.c_str(), "%d %d", &w, &h) == 2;
-      Reply(command, {{"ok", parsed && editor.HostResize(w, h)}});
+      Reply(command, {{"ok", parsed && target.HostResize(w, h)}});
     } else if (command == "screenshot") {
       const bool started = CaptureScreenshot(argument, [this, argument](bool ok, const std::string& e) {
         Reply("screenshot", {{"ok", ok}, {"path", argument}, {"error", e}});
@@ -420,43 +391,9 @@ class EditorRun {
     }
   }
 
-  json Parameters() {
-    Vst::IEditController* controller = session.Plugin().Controller();
-    json list = json::array();
-    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-      Vst::ParameterInfo info{};
-      if (controller->getParameterInfo(i, &info) != kResultTrue) continue;
-      const double normalised = controller->getParamNormalized(info.id);
-      String128 text{};
-      controller->getParamStringByValue(info.id, normalised, text);
-      list.push_back({{"id", info.id},
-                      {"title", Text::Utf16ToUtf8(info.title, 128)},
-                      {"normalized", normalised},
-                      {"plain", controller->normalizedParamToPlain(info.id, normalised)},
-                      {"text", Text::Utf16ToUtf8(text, 128)}});
-    }
-    return list;
-  }
-
-  json HandlerCalls() {
-    json calls = json::array();
-    for (const auto& r : session.Handler().Records()) {
-      json call{{"call", CallName(r.call)}, {"uiThread", r.thread == uiThread}};
-      if (r.call == ComponentHandler::Call::RestartComponent) {
-        call["flags"] = r.id;
-      } else {
-        call["id"] = r.id;
-        call["value"] = r.value;
-      }
-      calls.push_back(std::move(call));
-    }
-    return calls;
-  }
-
   const Options& options;
-  Session& session;
-  RealtimeAudio audio;
-  EditorHost editor;
+  EditorTarget& target;
+  AudioLoop& audio;
   std::ostream& out;
   std::ostream& err;
   std::thread::id uiThread;
@@ -491,26 +428,25 @@ int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
   standin::Configure(engine);
   wkstandin::Configure(engine);
 
-  // This thread makes the instance and opens its editor: it is the UI thread, and it pumps.
-  Session session(options.module, options.hostName);
-  if (!session.Ok()) {
-    err << options.module << ": " << session.Error() << "\n";
-    return 1;
-  }
+  // The sound first: an AAX host makes its instances for the session's rate and channels.
+  AudioLoop audio;
   std::string why;
-  if (!options.preset.empty() && !session.RecallPreset(options.preset, why)) {
+  if (!options.audio.empty() && !audio.Load(options.audio, why)) {
     err << why << "\n";
     return 1;
   }
-  if (!options.track.empty()) {
-    auto listener = session.Plugin().Query<Vst::ChannelContext::IInfoListener>();
-    if (!listener) {
-      err << "the plug-in does not listen to channel information; --track has no effect\n";
-    } else {
-      auto info = ChannelContextInfo(options.track, session.Conventions());
-      listener->setChannelContextInfos(info.Get());
-    }
+  // This thread makes the instance and opens its editor: it is the UI thread, and it pumps.
+  std::unique_ptr<EditorTarget> target = MakeEditorTarget(options.module, options.hostName, audio);
+  if (!target->Ok()) {
+    err << options.module << ": " << target->Error() << "\n";
+    return 1;
   }
+  if (!options.preset.empty() && !target->RecallPreset(options.preset, why)) {
+    err << why << "\n";
+    return 1;
+  }
+  if (!options.track.empty() && !target->SetTrackName(options.track, why))
+    err << why << "; --track has no effect\n";
 
   struct sigaction action {};
   action.sa_handler = RequestStop;
@@ -518,7 +454,7 @@ int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  EditorRun run(options, session, out, err);
+  EditorRun run(options, *target, audio, out, err);
   return run.Run();
 }
 

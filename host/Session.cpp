@@ -89,14 +89,21 @@ long Session::FindParameter(const std::string& title) const {
   return -1;
 }
 
-bool Session::SetParameter(const std::string& assignment, std::string& why) {
+bool SplitAssignment(const std::string& assignment, std::string& name, std::string& value, std::string& why) {
   const size_t eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0) {
     why = "expected NAME=VALUE, got \"" + assignment + "\"";
     return false;
   }
-  const std::string title = assignment.substr(0, eq);
-  const std::string value = assignment.substr(eq + 1);
+  name = assignment.substr(0, eq);
+  value = assignment.substr(eq + 1);
+  return true;
+}
+
+bool Session::SetParameter(const std::string& assignment, std::string& why) {
+  std::string title;
+  std::string value;
+  if (!SplitAssignment(assignment, title, value, why)) return false;
   const long id = FindParameter(title);
   if (id < 0) {
     why = "no parameter named \"" + title + "\"";

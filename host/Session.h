@@ -12,6 +12,9 @@
 
 namespace vorlak::host {
 
+// "NAME=VALUE" as a command line gives it: false, with the reason, without a name or an "=".
+bool SplitAssignment(const std::string& assignment, std::string& name, std::string& value, std::string& why);
+
 // The bundle built beside this program (BUILD/VorlakK52.vst3 for BUILD/host/vorlak-host).
 std::string DefaultBundlePath();
 
