@@ -1,9 +1,11 @@
 // The editor end to end: the real module on a real-time audio thread in vorlak-host, its page in
 // Debian's Chromium, worked as a user works it. Every test checks what the plug-in's parameters
-// became (read through the host), what the host heard through its component handler and on which
-// thread (always the one pumping the message loop), the settings folder, and the page.
+// became (read through the host), what the host heard from the plug-in (the VST 3 component handler's
+// calls, the AAX controller's touches, values and releases) and on which thread (always the one
+// pumping the message loop), the settings folder, and the page.
 //
-// The modules come from a table (one entry per platform profile), so each profile runs the same tests.
+// The modules come from a table (one entry per module: the two VST 3 platform profiles and the AAX
+// module), so each runs the same tests; where the formats differ the table says how.
 
 import { test, describe, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -17,6 +19,7 @@ import {
 after(killLeftHosts);
 
 const PARAM = { input: 0, output: 1, ratio: 2, attack: 3, release: 4, inputTrim: 11, outputTrim: 12, autoGain: 15, dryWet: 19 };
+const PARAM_COUNT = 20;
 // The component handler's flag for "every value may have changed: read them again".
 const PARAM_VALUES_CHANGED = 4;
 const near = (a, b, eps) => Math.abs(a - b) <= eps;
@@ -29,14 +32,15 @@ function callsOnUiThread(calls) {
   return calls;
 }
 
-// The edits for one parameter, each a whole gesture: begin, perform, end.
+// The edits for one parameter, each a whole gesture: begin, edit, end (VST 3: beginEdit, performEdit,
+// endEdit; AAX: touch, set, release).
 function editsOf(calls, id) {
   const mine = calls.filter((c) => c.id === id);
-  const performs = mine.filter((c) => c.call === 'performEdit');
-  assert.ok(performs.length > 0, `no edit of parameter ${id} reached the host`);
-  assert.equal(mine.filter((c) => c.call === 'beginEdit').length, performs.length);
-  assert.equal(mine.filter((c) => c.call === 'endEdit').length, performs.length);
-  return performs;
+  const edits = mine.filter((c) => c.call === 'edit');
+  assert.ok(edits.length > 0, `no edit of parameter ${id} reached the host`);
+  assert.equal(mine.filter((c) => c.call === 'begin').length, edits.length);
+  assert.equal(mine.filter((c) => c.call === 'end').length, edits.length);
+  return edits;
 }
 
 const pageValue = (editor, id) => editor.page.evaluate((i) => document.getElementById(i).value, id);
@@ -69,17 +73,26 @@ async function openDialog(editor, opener, dialog) {
   await editor.page.waitForFunction(() => window.vkTestShown === true, null, { timeout: 20000 });
 }
 
-// The calls since `from` (an earlier count), all on the UI thread: one restart with the values-changed
-// flag, last, once the recall is done. A recall is no gesture of the user: the only edits allowed are
-// those of the parameters that the plug-in's own rules move as a consequence (`moved`, e.g. "output"
-// set from "input" while makeup gain is on), each a whole gesture.
-function oneRecallSince(calls, from, moved = []) {
+// The calls since `from` (an earlier count), all on the UI thread, once the recall is done: the host
+// told once, last, that its values are stale (VST 3: one restart with the values-changed flag; AAX:
+// every parameter's value in index order, outside any gesture, each what the host now reads). A recall
+// is no gesture of the user: the only gestures allowed are those of the parameters that the plug-in's
+// own rules move as a consequence (`moved`, e.g. "output" set from "input" while makeup gain is on),
+// each whole.
+function oneRecallSince(target, calls, from, params, moved = []) {
   const since = callsOnUiThread(calls.slice(from));
-  const restarts = since.filter((c) => c.call === 'restartComponent');
-  assert.equal(restarts.length, 1, `one restart: ${JSON.stringify(since)}`);
-  assert.equal(since.at(-1), restarts[0], 'the restart comes last');
-  assert.equal(restarts[0].flags, PARAM_VALUES_CHANGED);
-  const edits = since.filter((c) => c.call !== 'restartComponent');
+  let told;
+  if (target.host.recall === 'restart') {
+    told = since.filter((c) => c.call === 'restart');
+    assert.equal(told.length, 1, `one restart: ${JSON.stringify(since)}`);
+    assert.equal(told[0].flags, PARAM_VALUES_CHANGED);
+  } else {
+    told = since.filter((c) => c.call === 'sync');
+    assert.deepEqual(told.map((c) => c.id), [...Array(PARAM_COUNT).keys()], `every value once: ${JSON.stringify(since)}`);
+    for (const c of told) assert.ok(near(c.value, params[c.id].normalized, 1e-12), `parameter ${c.id} told ${c.value}`);
+  }
+  assert.deepEqual(since.slice(-told.length), told, 'the host is told last');
+  const edits = since.filter((c) => !told.includes(c));
   for (const e of edits) assert.ok(moved.includes(e.id), `an edit of parameter ${e.id} in a recall`);
   for (const id of new Set(edits.map((e) => e.id))) editsOf(edits, id);
 }
@@ -200,15 +213,26 @@ for (const target of modulesUnderTest()) {
       assert.ok(near(pageIn, hostIn, 1.0), `page ${pageIn} dB, host ${hostIn} dB`);
       assert.ok(moved.inTrim !== 0 || moved.outTrim !== 0);
 
-      // The switch was the user's: one edit on the UI thread. The trims came as outputs of the audio
-      // thread's processing calls, never as component-handler calls from that thread.
+      // The switch was the user's: one edit on the UI thread. The trims moved on the audio thread and
+      // never reached the host from there: in VST 3 as outputs of the processing calls, in AAX (whose
+      // processing has no outputs) as the plug-in's gestures on the UI thread.
       const calls = callsOnUiThread(await editor.handlerCalls());
       const edits = editsOf(calls, PARAM.autoGain);
       assert.equal(edits.length, 1);
       assert.equal(edits[0].value, 1);
-      const outputs = await editor.outputs();
-      assert.ok(outputs.points > 0, 'the trims travelled as output parameter changes');
-      assert.ok(String(PARAM.inputTrim) in outputs.last || String(PARAM.outputTrim) in outputs.last);
+      if (target.host.audioThreadChanges === 'outputs') {
+        const outputs = await editor.outputs();
+        assert.ok(outputs.points > 0, 'the trims travelled as output parameter changes');
+        assert.ok(String(PARAM.inputTrim) in outputs.last || String(PARAM.outputTrim) in outputs.last);
+      } else {
+        const trims = await waitFor(async () => {
+          const c = callsOnUiThread(await editor.handlerCalls());
+          return c.some((e) => e.call === 'edit' && (e.id === PARAM.inputTrim || e.id === PARAM.outputTrim)) && c;
+        }, { message: 'the trims told to the host' });
+        for (const id of [PARAM.inputTrim, PARAM.outputTrim]) {
+          if (trims.some((e) => e.id === id)) editsOf(trims, id);
+        }
+      }
     });
 
     test('a user preset saved from the page is a file in the settings folder, listed, and loads back', PER_TEST, async () => {
@@ -245,7 +269,7 @@ for (const target of modulesUnderTest()) {
       }, { message: '"input" back at -40 dB' });
       for (const id of Object.keys(saved)) assert.ok(near(back[id].normalized, saved[id].normalized, 1e-9), `parameter ${id}`);
       await waitFor(async () => (await pageValue(editor, 'input-val')) === '-40', { message: 'the page to show -40' });
-      oneRecallSince(await editor.handlerCalls(), from);
+      oneRecallSince(target, await editor.handlerCalls(), from, back);
       assert.deepEqual(filesIn(editor.settingsFolder()), ['My Comp.fxp'], 'loading writes nothing');
     });
 
@@ -264,7 +288,7 @@ for (const target of modulesUnderTest()) {
       await waitFor(async () => near(Number(await pageValue(editor, 'input-val')), -40.8, 0.051),
         { message: 'the page to show the preset\'s input' });
       // "Kick Drum" has makeup gain on: the rule sets "output" from "input", and the host hears it.
-      oneRecallSince(await editor.handlerCalls(), from, [PARAM.output]);
+      oneRecallSince(target, await editor.handlerCalls(), from, await editor.params(), [PARAM.output]);
       assert.deepEqual(filesIn(editor.settingsFolder()), [], 'a factory preset needs no file');
     });
 
@@ -329,6 +353,47 @@ for (const target of modulesUnderTest()) {
       assert.equal(after.requests.length, resized.requests.length, 'no request for the host\'s own size');
       assert.deepEqual(await editor.handlerCalls(), [], 'a resize changes no parameter');
       assert.deepEqual(filesIn(editor.settingsFolder()), []);
+    });
+
+    test('the page shows the release and the track name the host gave; a renamed track shows at the next opening', PER_TEST, async () => {
+      const track = 'Lead Vocal \u00dcbung \u{1F3A4}';
+      editor = await EditorHost.open(target, { home, track });
+      const info = await editor.page.evaluate(() => document.plugInfo);
+      assert.equal(info.trackname, track);
+      assert.equal(info.version, target.release.version);
+      assert.equal(info.buildDate, target.release.buildDate);
+      await openDialog(editor, 'img.plug-logo[data-bs-toggle="modal"]', 'aboutModal');
+      const about = await editor.page.locator('#aboutModal').innerText();
+      assert.ok(about.includes(`Version ${target.release.version}`), about);
+      assert.ok(about.includes(`Built on ${target.release.buildDate}`), about);
+
+      // The host renames the track while the editor is open: the page keeps what it was given, and
+      // shows the new name once the editor opens again.
+      assert.equal((await editor.command('track Drums')).ok, true);
+      assert.equal(await editor.page.evaluate(() => document.plugInfo.trackname), track);
+      await editor.reopen();
+      await editor.page.waitForFunction(() => document.plugInfo?.trackname === 'Drums', null, { timeout: 20000 });
+      assert.deepEqual(await editor.handlerCalls(), [], 'naming the track changes no parameter');
+    });
+
+    test('the host reads every parameter under its own identity; a host change reaches the page',
+      { ...PER_TEST, skip: target.host.format !== 'aax' && 'VST 3: host values do not reach the page yet' }, async () => {
+      editor = await EditorHost.open(target, { home });
+      const params = await editor.params();
+      if (target.host.format === 'aax') {
+        // "MasterBypassID" first, then the plug-in's parameters as "1" to "20".
+        const reply = await editor.command('params');
+        assert.deepEqual(reply.params.map((p) => p.id),
+          ['MasterBypassID', ...Array.from({ length: PARAM_COUNT }, (_, i) => String(i + 1))]);
+        assert.equal(params[PARAM.input].title, 'input');
+        assert.equal(params[PARAM.dryWet].title, 'Dry/Wet');
+      }
+      for (let i = 0; i < PARAM_COUNT; i++) assert.ok(i in params, `parameter ${i}`);
+
+      assert.equal((await editor.command('set input=-12')).ok, true);
+      await waitFor(async () => (await pageValue(editor, 'input-val')) === '-12', { message: 'the page to show -12' });
+      assert.ok(near((await editor.params())[PARAM.input].plain, -12, 1e-9));
+      assert.deepEqual(await editor.handlerCalls(), [], 'the host\'s own change is not told back');
     });
   });
 }

@@ -4,6 +4,7 @@
 // the page as a user would; the host answers on its control channel what it sees of the plug-in
 // (parameters, component-handler calls with their thread, frame requests, output changes).
 
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { mkdtempSync, mkdirSync, readdirSync, existsSync, rmSync } from 'node:fs';
@@ -21,22 +22,76 @@ export function artifactsDir() {
   return dir;
 }
 
-// The modules under test, one entry per platform profile: where the module is, and how a test
-// points its settings folder somewhere of its own.
+// The local application-data folder, which the Windows profile's settings folder is in (the VST 3
+// and the AAX module share it). Like a user's it exists: the plug-in makes only its own folder inside.
+function windowsSettings(home) {
+  const local = path.join(home, 'AppData', 'Local');
+  mkdirSync(local, { recursive: true });
+  return { LOCALAPPDATA: local };
+}
+const windowsSettingsFolder = (home) => path.join(home, 'AppData', 'Local', 'VorlakK52');
+
+// What a VST 3 host sees: parameters by their ID (a plug-in parameter's is its index), with plain
+// values; the component handler's calls. A change made on the audio thread comes back as an output
+// of the processing call; a recall the plug-in made itself as one restart with the values-changed flag.
+const vst3 = {
+  format: 'vst3',
+  parameters: (reply) => Object.fromEntries(reply.params.map((p) => [p.id, p])),
+  calls: (reply) => reply.calls.map((c) => {
+    const kind = { beginEdit: 'begin', performEdit: 'edit', endEdit: 'end', restartComponent: 'restart' }[c.call];
+    return { ...c, call: kind ?? c.call };
+  }),
+  audioThreadChanges: 'outputs',
+  recall: 'restart',
+};
+
+// The plain range of each parameter, in index order. An AAX host knows a parameter by its identifier
+// and its normalised value and text only; the tests, which compare plain values, map back with these.
+const PLAIN_RANGES = [
+  [-60, 0], [-60, 0], [0, 4], [1, 7], [1, 7], [0, 1], [0, 1], [0, 1], [-20, 0], [0, 1],
+  [0, 1], [-30, 15], [-30, 15], [0, 1], [0, 1], [0, 1], [0, 3], [0, 1], [0, 3], [0, 100],
+];
+
+// What an AAX host sees: "MasterBypassID" and the identifiers "1" to "20" (index plus one) with
+// normalised values and texts; the effect's touches, values and releases. A value told outside a
+// touch is the effect bringing the host up to date ("sync": a recall tells every value so); the AAX
+// processing callback has no outputs, so the audio thread's changes reach the host as gestures made
+// on the UI thread.
+const aax = {
+  format: 'aax',
+  parameters: (reply) => Object.fromEntries(reply.params.map((p) => {
+    const index = /^[1-9][0-9]*$/.test(p.id) ? Number(p.id) - 1 : p.id;
+    const range = PLAIN_RANGES[index];
+    const plain = range ? range[0] + p.normalized * (range[1] - range[0]) : p.normalized;
+    return [index, { ...p, identifier: p.id, id: index, plain }];
+  })),
+  calls: (reply) => {
+    const touched = new Set();
+    return reply.calls.map((c) => {
+      const id = /^[1-9][0-9]*$/.test(c.id) ? Number(c.id) - 1 : c.id;
+      let call = { touch: 'begin', set: 'edit', release: 'end' }[c.call] ?? c.call;
+      if (c.call === 'touch') touched.add(id);
+      if (c.call === 'release') touched.delete(id);
+      if (c.call === 'set' && !touched.has(id)) call = 'sync';
+      return { ...c, identifier: c.id, id, call };
+    });
+  },
+  audioThreadChanges: 'ui',
+  recall: 'sync',
+};
+
+// The modules under test, one entry per module: where it is, how a test points its settings folder
+// somewhere of its own, what its host sees (the format's entry above), and the release it carries.
 export function modulesUnderTest() {
   const modules = [];
   if (process.env.VORLAK_MODULE_WIN) {
     modules.push({
       profile: 'win',
       module: process.env.VORLAK_MODULE_WIN,
-      // The local application-data folder, which the Windows profile's settings folder is in. Like a
-      // user's it exists: the plug-in makes only its own folder inside.
-      settingsEnvironment: (home) => {
-        const local = path.join(home, 'AppData', 'Local');
-        mkdirSync(local, { recursive: true });
-        return { LOCALAPPDATA: local };
-      },
-      settingsFolder: (home) => path.join(home, 'AppData', 'Local', 'VorlakK52'),
+      settingsEnvironment: windowsSettings,
+      settingsFolder: windowsSettingsFolder,
+      host: vst3,
+      release: { version: '1.1.0', buildDate: 'Sep 19 2024' },
     });
   }
   if (process.env.VORLAK_MODULE_MAC) {
@@ -50,6 +105,19 @@ export function modulesUnderTest() {
         return { CFFIXED_USER_HOME: home };
       },
       settingsFolder: (home) => path.join(home, 'Library', 'Application Support', 'VorlakK52'),
+      host: vst3,
+      release: { version: '1.1.0', buildDate: 'Sep 19 2024' },
+    });
+  }
+  if (process.env.VORLAK_MODULE_AAX) {
+    // The AAX module: the Windows profile, its older page revision and its own release.
+    modules.push({
+      profile: 'aax',
+      module: process.env.VORLAK_MODULE_AAX,
+      settingsEnvironment: windowsSettings,
+      settingsFolder: windowsSettingsFolder,
+      host: aax,
+      release: { version: '1.0.0', buildDate: 'Jul 15 2024' },
     });
   }
   return modules;
@@ -134,6 +202,25 @@ export class EditorHost {
     return host;
   }
 
+  // The host takes the editor away and gives it back, as a user closing and reopening the plug-in's
+  // window: the page loads again (in a new browser where the web view is made anew), and is ready once
+  // the open sequence has reached it.
+  async reopen() {
+    const from = this.events.length;
+    assert.equal((await this.command('detach')).ok, true, 'detach');
+    assert.equal((await this.command('attach')).ok, true, 'attach');
+    await this.nextEvent((e) => e.event === 'navigation' && e.success, { from });
+    const devtools = this.events.slice(from).find((e) => e.event === 'devtools');
+    if (devtools) {
+      try { await this.browser?.close(); } catch { /* gone with its web view */ }
+      this.browser = await chromium.connectOverCDP(devtools.url);
+    }
+    this.page = await waitFor(() => this.browser.contexts().flatMap((c) => c.pages())
+      .find((p) => !p.isClosed() && p.url().startsWith('https://vorlak.invalid/')), { message: 'the editor page' });
+    this.page.on('pageerror', (e) => this.pageErrors.push(String(e)));
+    await this.page.waitForFunction(() => document.getElementById('input-val')?.value !== '', null, { timeout: 20000 });
+  }
+
   wake() {
     const waiters = this.waiters;
     this.waiters = [];
@@ -163,12 +250,13 @@ export class EditorHost {
     return this.nextEvent((e) => e.reply === name, { from });
   }
 
-  // The plug-in's parameters as the host reads them, by id.
-  async params() {
-    const reply = await this.command('params');
-    return Object.fromEntries(reply.params.map((p) => [p.id, p]));
-  }
-  async handlerCalls() { return (await this.command('handler')).calls; }
+  // The plug-in's parameters as the host reads them, by parameter index (the VST 3 bypass under its
+  // ID, the AAX master bypass under its identifier), each with its normalised and plain value and text.
+  async params() { return this.target.host.parameters(await this.command('params')); }
+  // What the plug-in told its host, in order, in one form for every format: "begin", "edit" and "end"
+  // of a gesture; "restart" (VST 3) and "sync" (AAX) for the plug-in bringing the host up to date;
+  // each with the parameter's index (`id`) and whether it came on the UI thread.
+  async handlerCalls() { return this.target.host.calls(await this.command('handler')); }
   async frame() { return this.command('frame'); }
   async outputs() { return this.command('outputs'); }
 
