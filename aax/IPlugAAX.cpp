@@ -1,8 +1,11 @@
 // The AAX wrapper's life cycle and its parameters as the host sees them.
 #include "aax/IPlugAAX.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "framework/Utf8.h"
 
 namespace iplug {
 
@@ -153,11 +156,12 @@ AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID identifier, dou
 AAX_Result IPlugAAX::NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) {
   if (type == AAX_eNotificationEvent_TrackNameChanged) {
     // The payload is the name's bytes, with or without a terminating NUL; the name ends at the
-    // first NUL.
+    // first NUL, and is kept to a length the page's plug-in information always has room for.
     std::string name;
     if (data != nullptr && size > 0) {
       const auto* text = static_cast<const char*>(data);
-      name.assign(text, strnlen(text, size));
+      name.assign(text, strnlen(text, std::min<size_t>(size, kMaxTrackNameBytes + 1)));
+      CutUtf8(name, kMaxTrackNameBytes);
     }
     UiThreadScope ui(UiMutex());
     SetTrackName(std::move(name));

@@ -59,6 +59,9 @@ class IPlugAAX : public IPlugAPIBase,
   // A chunk claiming more data than this is no state of this plug-in (a state is a few hundred
   // bytes): nothing of it is read.
   static constexpr int32_t kMaxChunkDataBytes = 64 * 1024 * 1024;
+  // A track name is kept to this many bytes (a whole number of characters), as long as a preset's
+  // name may be: whatever the host sends, the plug-in information that carries it reaches the page.
+  static constexpr size_t kMaxTrackNameBytes = 255;
 
   IPlugAAX(const InstanceInfo& info, const PluginConfig& config, int timerPeriodMs);
   ~IPlugAAX() override;
@@ -87,7 +90,7 @@ class IPlugAAX : public IPlugAPIBase,
   // Host; a value the parameter already holds runs nothing. The master bypass only switches
   // processing. Plug-in changes that follow from it reach the host on the UI thread.
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value) override;
-  // Keeps the track name ('AXtn'); every notification then goes to the base.
+  // Keeps the track name ('AXtn', cut to kMaxTrackNameBytes); every notification then goes to the base.
   AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
 
   // The five chunk operations. The plug-in has one chunk, ID `uniqueId`, whose data is the

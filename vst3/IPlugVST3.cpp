@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/Utf8.h"
 #include "platform/vst3/Strings.h"
 #include "platform/vst3/IRunLoop.h"
 #include "vst3/HostRunLoopTimer.h"
@@ -35,9 +36,7 @@ double BypassStep(double normalised) { return IsFrameworkBypassOn(normalised) ? 
 // The host's name goes into a 128-byte UTF-8 buffer; never cut a character in half.
 std::string HostNameFromUtf16(const TChar* name) {
   std::string text = Text::Utf16ToUtf8(name, 128);
-  size_t cut = text.size() > 127 ? 127 : text.size();
-  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  text.resize(cut);
+  CutUtf8(text, 127);
   return text;
 }
 

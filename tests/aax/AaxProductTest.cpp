@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "aax/AaxDescriber.h"
+#include "bridge/RecordingWebView.h"
 #include "core/VorlakK52.h"
 #include "platform/aax/RecordingServices.h"
 #include "platform/loop/LoopPump.h"
@@ -157,6 +159,54 @@ TEST_F(ProductTest, IdentityOfTheAaxDeliverable) {
   plugin->NotificationReceived(AAX_eNotificationEvent_TrackNameChanged, name, sizeof name);
   EXPECT_EQ(plugin->TrackName(), "Drum Bus");
 }
+
+// The track name the host's notification carries reaches the page in the plug-in information.
+// However long the host's text, the information stays within what a script to the page may hold:
+// a name cut short, on a character boundary, rather than no information at all (the page would then
+// show no factory presets, and the open sequence would look unfinished to a host that waits for it).
+struct TrackPayload {
+  const char* what;
+  std::string text;
+  std::string shown;
+};
+
+class ProductTrackNameTest : public ProductTest, public testing::WithParamInterface<TrackPayload> {};
+
+TEST_P(ProductTrackNameTest, ReachesThePageWithinTheScriptLimit) {
+  const std::string& text = GetParam().text;
+  ASSERT_EQ(plugin->NotificationReceived(AAX_eNotificationEvent_TrackNameChanged, text.data(),
+                                         static_cast<std::uint32_t>(text.size())),
+            AAX_SUCCESS);
+  auto log = bridgetest::AttachRecordingEditor(*plugin);
+  plugin->HandleNavigationCompleted(true);
+  std::string info;
+  for (const auto& call : bridgetest::CallsOf(*log, "SAMFD"))
+    if (call.args[0] == "-2") info = bridgetest::DecodeBase64(call.args[2]);
+  ASSERT_FALSE(info.empty()) << "no plug-in information reached the page";
+  const auto parsed = nlohmann::json::parse(info, nullptr, false);
+  ASSERT_TRUE(parsed.is_object());
+  EXPECT_EQ(parsed["trackname"].get<std::string>(), GetParam().shown);
+  EXPECT_EQ(parsed["factoryPresets"].size(), 13u);
+  plugin->DetachEditorView();
+}
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, ProductTrackNameTest,
+    testing::Values(TrackPayload{"Short", std::string("Drum Bus\0", 9), "Drum Bus"},
+                    TrackPayload{"AtTheLimit", Repeat("a", 255), Repeat("a", 255)},
+                    TrackPayload{"OneBeyond", Repeat("a", 256), Repeat("a", 255)},
+                    // Two-byte characters: the 128th would end at byte 256, beyond the limit.
+                    TrackPayload{"NotCutInACharacter", Repeat("\xC3\xA4", 200), Repeat("\xC3\xA4", 127)},
+                    TrackPayload{"FourByteCharacters", Repeat("\xF0\x9F\x8E\xA4", 100), Repeat("\xF0\x9F\x8E\xA4", 63)},
+                    TrackPayload{"TwoMebibytes", Repeat("Lead Vocal ", 200000), Repeat("Lead Vocal ", 23) + "Le"},
+                    TrackPayload{"NulInside", std::string("Kick\0", 5) + Repeat("x", 4096), "Kick"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ProductTest, TheChainShapesTheSoundAndTheMasterBypassPassesItThrough) {
   const auto processed = Process(4096);
