@@ -1,4 +1,5 @@
-// vorlak-host: a small command-line VST 3 host for the plug-in's own builds.
+// vorlak-host: a small command-line VST 3 host for the plug-in's own builds; its editor command opens
+// the AAX module too, as an AAX host.
 
 #include <cstring>
 #include <iostream>
@@ -27,6 +28,7 @@ void Usage(std::ostream& out) {
          "  editor run the plug-in on a real-time audio thread (the file looping, or silence) with its editor\n"
          "         open, the page in Chromium (a window when DISPLAY is set, else headless); --screenshot\n"
          "         saves what the page shows once it has opened, then exits\n"
+         "MODULE is also the AAX module (VorlakK52_aax.so): the editor command then acts as an AAX host.\n"
          "BUNDLE and PATH name a VST 3 bundle folder or a module's shared object, of either platform profile:\n"
          "the host speaks to each module in its own conventions (COM for the Windows profile).\n";
 }
