@@ -368,12 +368,7 @@ void IPlugVST3::EditorViewRemoved(IPlugVST3View& view) {
   attachedView = nullptr;
 }
 
-void IPlugVST3::EditorResizedByHost(int width, int height) {
-  // The web view follows and the size is kept; the host, which made the change, is not asked back.
-  resizingFromHost = true;
-  ResizeFromPage(width, height);
-  resizingFromHost = false;
-}
+void IPlugVST3::EditorResizedByHost(int width, int height) { ResizeFromHost(width, height); }
 
 void IPlugVST3::InformHostOfRecall() {
   UiThreadScope ui(UiMutex());
@@ -383,7 +378,7 @@ void IPlugVST3::InformHostOfRecall() {
 
 bool IPlugVST3::EditorResizeFromUI(int width, int height) {
   UiThreadScope ui(UiMutex());
-  if (resizingFromHost || !attachedView) return false;
+  if (!attachedView) return false;
   return attachedView->RequestResize(width, height);
 }
 

@@ -123,7 +123,7 @@ class IPlugVST3 : public IPlugAPIBase,
   // view of this instance is attached.
   bool EditorViewAttached(IPlugVST3View& view, void* parent);
   void EditorViewRemoved(IPlugVST3View& view);
-  // The host gave the attached view a new size.
+  // The host gave the attached view a new size: the editor follows without asking the host back.
   void EditorResizedByHost(int width, int height);
 
  protected:
@@ -159,8 +159,6 @@ class IPlugVST3 : public IPlugAPIBase,
   // The view the editor is open in (the host holds the view, which holds this object); null while
   // no view is attached.
   IPlugVST3View* attachedView = nullptr;
-  // Set while the host's own resize is passed on, so that it is not asked back.
-  bool resizingFromHost = false;
   // The channel configurations the plug-in accepts, parsed once from the configuration.
   std::vector<ChannelIO> channelConfigs;
 
