@@ -204,8 +204,9 @@ TEST(PageRoutes, TheUsersValueReachesParameterDspAndHost) {
   plugin->OnMessageFromWebView(R"({"msg":"EPCFUI","paramIdx":0})");
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0);
 
-  // The host hears each value the page sets, as the page's normalised value; the page's gesture
-  // reaches it as well. (How the format wraps single edits in gestures of its own is its concern.)
+  // The host hears each value the page sets, as the normalised value the parameter then holds (the
+  // page's 0.6 is ratio 2 of 0..4); the page's gesture reaches it as well. (How the format wraps
+  // single edits in gestures of its own is its concern.)
   using Call = vorlak::test::RecordingComponentHandler::Call;
   std::vector<std::pair<unsigned, double>> edits;
   int begins = 0, ends = 0;
@@ -214,7 +215,7 @@ TEST(PageRoutes, TheUsersValueReachesParameterDspAndHost) {
     if (r.call == Call::BeginEdit && r.id == 0) ++begins;
     if (r.call == Call::EndEdit && r.id == 0) ++ends;
   }
-  EXPECT_EQ(edits, (std::vector<std::pair<unsigned, double>>{{2u, 0.6}, {0u, 0.5}}));
+  EXPECT_EQ(edits, (std::vector<std::pair<unsigned, double>>{{2u, 0.5}, {0u, 0.5}}));
   EXPECT_GE(begins, 1);
   EXPECT_EQ(begins, ends);
   plugin->setComponentHandler(nullptr);
