@@ -81,7 +81,19 @@ std::string PluginInfoJson(const EditorSettings::ProductInfo& product, int uiMod
   return Compact(info);
 }
 
-std::string UserPresetListJson(const std::vector<std::string>& names) { return Compact(json(names)); }
+std::string UserPresetListJson(const std::vector<std::string>& names, size_t maxBytes) {
+  // The names in their order, as many as fit: "[" and "]", each name's JSON string, a comma between.
+  size_t size = 2;
+  size_t count = 0;
+  for (const std::string& name : names) {
+    const size_t element = Compact(json(name)).size() + (count > 0 ? 1 : 0);
+    if (size + element > maxBytes) break;
+    size += element;
+    ++count;
+  }
+  if (count == names.size()) return Compact(json(names));
+  return Compact(json(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(count))));
+}
 
 std::optional<int> ParseUiModePreference(std::string_view text) {
   const json root = json::parse(text.begin(), text.end(), nullptr, false, false);
@@ -127,7 +139,11 @@ void EditorSync::EditorOpened() {
 }
 
 void EditorSync::SendUserPresetList() {
-  const std::string list = UserPresetListJson(settings->UserPresetNames());
+  // A list too long for one script would not reach the page at all, and with it the page's whole
+  // preset menu, factory presets included: the names that do not fit are left out.
+  const size_t fits =
+      iplug::WebViewEditorDelegate::LargestArbitraryMessage(static_cast<int>(PageMessageTag::UserPresetList));
+  const std::string list = UserPresetListJson(settings->UserPresetNames(), fits);
   plugin.SendArbitraryMessageToPage(static_cast<int>(PageMessageTag::UserPresetList), static_cast<int>(list.size()),
                                     list.data());
 }
