@@ -120,6 +120,12 @@ std::optional<std::pair<int, int>> ParseResizeRequest(std::string_view text) {
   return std::make_pair(static_cast<int>(*x), static_cast<int>(*y));
 }
 
+std::pair<int, int> WithinEditorLimits(std::pair<int, int> size, const iplug::PluginConfig& config) {
+  const auto within = [](int v, int lowest, int highest) { return std::clamp(v, lowest, std::max(lowest, highest)); };
+  return {within(size.first, config.minEditorWidth, config.maxEditorWidth),
+          within(size.second, config.minEditorHeight, config.maxEditorHeight)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The open sequence and the commands
 
@@ -186,7 +192,10 @@ bool EditorSync::HandlePageCommand(int msgTag, int /*ctrlTag*/, int dataSize, co
       }
       break;
     case PageMessageTag::ResizeEditor:
-      if (const auto size = ParseResizeRequest(text)) plugin.ResizeFromPage(size->first, size->second);
+      if (const auto size = ParseResizeRequest(text)) {
+        const auto [width, height] = WithinEditorLimits(*size, plugin.Config());
+        plugin.ResizeFromPage(width, height);
+      }
       break;
     default:
       break;
