@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/PluginPtr.h"
 #include "bridge/RecordingWebView.h"
 #include "core/ParamIndex.h"
 #include "core/VorlakK52.h"
@@ -19,13 +20,10 @@
 
 using namespace ParamIndex;
 using Call = vorlak::test::RecordingComponentHandler::Call;
+using bridgetest::MakePlugin;
+using bridgetest::PluginPtr;
 
 namespace {
-
-struct PluginRelease {
-  void operator()(VorlakK52* p) const { p->release(); }
-};
-using PluginPtr = std::unique_ptr<VorlakK52, PluginRelease>;
 
 class HostAndPage : public ::testing::Test {
  protected:
@@ -55,7 +53,7 @@ class HostAndPage : public ::testing::Test {
 
   vorlak::test::TestHostApplication host{"Test Host"};
   vorlak::test::RecordingComponentHandler handler;
-  PluginPtr plugin{new VorlakK52(iplug::InstanceInfo{})};
+  PluginPtr plugin = MakePlugin();
   std::shared_ptr<bridgetest::WebViewLog> log;
 };
 

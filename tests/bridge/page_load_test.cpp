@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/PluginPtr.h"
 #include "bridge/RecordingWebView.h"
 #include "core/ParamIndex.h"
 #include "core/VorlakK52.h"
@@ -19,17 +20,13 @@
 
 using namespace ParamIndex;
 using bridgetest::AttachRecordingEditor;
+using bridgetest::MakePlugin;
+using bridgetest::PluginPtr;
 using bridgetest::CallsOf;
 using bridgetest::DecodeBase64;
 using bridgetest::ParseCall;
 
 namespace {
-
-struct PluginRelease {
-  void operator()(VorlakK52* p) const { p->release(); }
-};
-using PluginPtr = std::unique_ptr<VorlakK52, PluginRelease>;
-PluginPtr MakePlugin() { return PluginPtr(new VorlakK52(iplug::InstanceInfo{})); }
 
 std::string Description(const VorlakK52& plugin, int index) {
   std::string text;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/PluginPtr.h"
 #include "bridge/RecordingWebView.h"
 #include "core/ParamIndex.h"
 #include "core/VorlakK52.h"
@@ -18,13 +19,10 @@ using namespace ParamIndex;
 using bridgetest::AttachRecordingEditor;
 using bridgetest::CallsOf;
 using bridgetest::DecodeBase64;
+using bridgetest::MakePlugin;
+using bridgetest::PluginPtr;
 
 namespace {
-
-struct PluginRelease {
-  void operator()(VorlakK52* p) const { p->release(); }
-};
-using PluginPtr = std::unique_ptr<VorlakK52, PluginRelease>;
 
 class DecimalCommaHost : public ::testing::Test {
  protected:
@@ -45,7 +43,7 @@ class DecimalCommaHost : public ::testing::Test {
 };
 
 TEST_F(DecimalCommaHost, ValuesAndMetersAreWrittenWithAPoint) {
-  PluginPtr plugin(new VorlakK52(iplug::InstanceInfo{}));
+  PluginPtr plugin = MakePlugin();
   auto log = AttachRecordingEditor(*plugin);
   plugin->SendParameterValueToPage(3, 0.5, true);
   plugin->SendParameterValueToPage(Ratio, 2.5, false);
@@ -57,7 +55,7 @@ TEST_F(DecimalCommaHost, ValuesAndMetersAreWrittenWithAPoint) {
 }
 
 TEST_F(DecimalCommaHost, DescriptionsAreTheSameJsonAsEverywhere) {
-  PluginPtr plugin(new VorlakK52(iplug::InstanceInfo{}));
+  PluginPtr plugin = MakePlugin();
   std::string input;
   plugin->GetParam(Input)->AppendDescriptionJson(input, Input);
   EXPECT_EQ(input,
