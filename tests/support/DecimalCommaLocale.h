@@ -4,8 +4,6 @@
 // the build tree and found through LOCPATH. Header only.
 
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,11 +17,12 @@ namespace vorlak::test {
 
 namespace detail {
 
+// Asked through setlocale and put back: glibc's newlocale keeps the search path it builds from
+// LOCPATH, which LeakSanitizer reports.
 inline bool HasDecimalComma(const char* name) {
-  const locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-  if (!l) return false;
-  const bool comma = std::strcmp(nl_langinfo_l(RADIXCHAR, l), ",") == 0;
-  freelocale(l);
+  if (!std::setlocale(LC_NUMERIC, name)) return false;
+  const bool comma = std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+  std::setlocale(LC_NUMERIC, "C");
   return comma;
 }
 
