@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -367,6 +369,8 @@ class EditorRun {
     } else if (command == "set") {
       const bool ok = target.SetParameter(argument, why);
       Reply(command, {{"ok", ok}, {"error", why}});
+    } else if (command == "setnormalized") {
+      Reply(command, SetNormalized(argument));
     } else if (command == "preset") {
       const bool ok = target.RecallPreset(argument, why);
       Reply(command, {{"ok", ok}, {"error", why}});
@@ -389,6 +393,34 @@ class EditorRun {
     } else {
       Reply(command, {{"error", "unknown command"}});
     }
+  }
+
+  // "[--thread] ID VALUE [ID VALUE ...]": the host's own value changes for each pair in turn, as a host
+  // automating the plug-in makes them: from this (the UI) thread, or with --thread from another thread
+  // of the host's, as hosts may. ID is the format's own (the VST 3 parameter ID, the AAX identifier);
+  // the numbers are read as in the C locale.
+  json SetNormalized(const std::string& argument) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < argument.size();) {
+      const size_t end = std::min(argument.find(' ', at), argument.size());
+      if (end > at) words.push_back(argument.substr(at, end - at));
+      at = end + 1;
+    }
+    const bool otherThread = !words.empty() && words.front() == "--thread";
+    if (otherThread) words.erase(words.begin());
+    std::vector<std::pair<std::string, double>> values;
+    for (size_t i = 0; i + 1 < words.size(); i += 2) {
+      double value = 0;
+      const std::string& valueText = words[i + 1];
+      if (std::from_chars(valueText.data(), valueText.data() + valueText.size(), value).ec != std::errc{})
+        return {{"ok", false}, {"error", "expected [--thread] ID VALUE [ID VALUE ...]"}};
+      values.emplace_back(words[i], value);
+    }
+    if (values.empty() || words.size() % 2 != 0)
+      return {{"ok", false}, {"error", "expected [--thread] ID VALUE [ID VALUE ...]"}};
+    std::string why;
+    const bool ok = target.SetNormalized(values, otherThread, why);
+    return {{"ok", ok}, {"thread", otherThread ? "other" : "ui"}, {"error", why}};
   }
 
   const Options& options;
@@ -416,6 +448,10 @@ class EditorRun {
 int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
   Options options;
   if (!Parse(argc, argv, options, err)) return 2;
+  // As a host application with a user interface does: the process runs in its user's locale (a
+  // decimal comma in a German or French session), and its plug-ins with it. The control channel's
+  // JSON does not depend on it.
+  std::setlocale(LC_ALL, "");
 
   // The host chooses the engine behind its plug-ins' web views before any editor opens.
   standin::EngineSettings engine;

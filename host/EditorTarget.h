@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/AudioLoop.h"
 #include "platform/loop/WinLoop.h"
@@ -52,6 +54,13 @@ class EditorTarget {
   virtual bool RecallPreset(const std::string& name, std::string& why) = 0;
   virtual bool SetParameter(const std::string& assignment, std::string& why) = 0;
   virtual bool SetTrackName(const std::string& name, std::string& why) = 0;
+  // The host's own value changes, one after the other, each a normalised value for the parameter the
+  // format's own reference names (VST 3: its parameter ID; AAX: its identifier): made on this (the UI)
+  // thread, or on another thread of the host's (VST 3: one made for the call, as hosts automating from
+  // a thread of theirs do; AAX: the host's parameter-update thread). False, with the reason, when a
+  // reference names nothing or the plug-in refused a value; the others are still made.
+  virtual bool SetNormalized(const std::vector<std::pair<std::string, double>>& values, bool otherThread,
+                             std::string& why) = 0;
 
   // What the host sees, for the control channel: its parameters with their values and texts; every
   // edit and notice the plug-in gave it, each with whether it came on `uiThread`; the editor's window,

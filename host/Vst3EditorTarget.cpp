@@ -1,6 +1,8 @@
 // The VST 3 side of `vorlak-host editor`: the instance of a module's audio effect class, its editor
 // view in a host window (or view), the component handler's record and the processing's outputs.
+#include <charconv>
 #include <memory>
+#include <thread>
 
 #include "host/EditorHost.h"
 #include "host/EditorTarget.h"
@@ -73,6 +75,30 @@ class Vst3EditorTarget final : public EditorTarget {
     }
     auto info = ChannelContextInfo(name, session.Conventions());
     return listener->setChannelContextInfos(info.Get()) == kResultTrue;
+  }
+
+  bool SetNormalized(const std::vector<std::pair<std::string, double>>& values, bool otherThread,
+                     std::string& why) override {
+    Vst::IEditController* controller = session.Plugin().Controller();
+    bool ok = true;
+    const auto set = [&] {
+      for (const auto& [reference, value] : values) {
+        unsigned long id = 0;
+        const char* end = reference.data() + reference.size();
+        if (std::from_chars(reference.data(), end, id).ptr != end) {
+          why = "no parameter ID: " + reference;
+          ok = false;
+        } else if (controller->setParamNormalized(static_cast<Vst::ParamID>(id), value) != kResultOk) {
+          why = "the plug-in refused " + reference;
+          ok = false;
+        }
+      }
+    };
+    if (otherThread)
+      std::thread(set).join();
+    else
+      set();
+    return ok;
   }
 
   json Parameters() override {

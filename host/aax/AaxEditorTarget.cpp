@@ -257,17 +257,21 @@ class AaxEditorTarget final : public EditorTarget {
       why = "\"" + text + "\" is no value of \"" + title + "\"";
       return false;
     }
-    const std::string identifier = parameter->Identifier();
-    AAX_Result result = AAX_SUCCESS;
-    // The host's own change, on its parameter-update thread; its window (the GUI) hears of it then.
-    ParameterThread().RunAndWait(
-        [&] { result = instance->Effect().UpdateParameterNormalizedValue(identifier.c_str(), normalised); });
-    if (result != AAX_SUCCESS) {
-      why = "the effect refused the value (" + std::to_string(result) + ")";
-      return false;
-    }
-    instance->Gui()->ParameterUpdated(identifier.c_str());
-    return true;
+    return SetNormalized({{parameter->Identifier(), normalised}}, true, why);
+  }
+
+  bool SetNormalized(const std::vector<std::pair<std::string, double>>& values, bool otherThread,
+                     std::string& why) override {
+    bool ok = true;
+    const auto update = [&] {
+      for (const auto& [identifier, value] : values)
+        if (!Update(identifier, value, why)) ok = false;
+    };
+    if (otherThread)
+      ParameterThread().RunAndWait(update);
+    else
+      update();
+    return ok;
   }
 
   bool SetTrackName(const std::string& name, std::string&) override {
@@ -317,6 +321,26 @@ class AaxEditorTarget final : public EditorTarget {
   json Outputs() override { return {{"points", 0}, {"last", json::object()}}; }
 
  private:
+  // One value change of the host's own, on the calling thread: the effect takes it, and the GUI
+  // hears of it, from the same thread, when it changed the host's side.
+  bool Update(const std::string& identifier, double value, std::string& why) {
+    AAX_IEffectParameters& effect = instance->Effect();
+    double before = 0.0;
+    if (effect.GetParameterNormalizedValue(identifier.c_str(), &before) != AAX_SUCCESS) {
+      why = "no parameter with the identifier " + identifier;
+      return false;
+    }
+    if (const AAX_Result result = effect.UpdateParameterNormalizedValue(identifier.c_str(), value);
+        result != AAX_SUCCESS) {
+      why = "the effect refused " + identifier + " (" + std::to_string(result) + ")";
+      return false;
+    }
+    double after = before;
+    effect.GetParameterNormalizedValue(identifier.c_str(), &after);
+    if (after != before && instance->Gui()) instance->Gui()->ParameterUpdated(identifier.c_str());
+    return true;
+  }
+
   ParameterUpdateThread& ParameterThread() {
     if (!parameterThread) parameterThread = std::make_unique<ParameterUpdateThread>();
     return *parameterThread;

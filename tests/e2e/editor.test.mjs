@@ -376,8 +376,9 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(await editor.handlerCalls(), [], 'naming the track changes no parameter');
     });
 
-    test('the host reads every parameter under its own identity; a host change reaches the page',
-      { ...PER_TEST, skip: target.host.format !== 'aax' && 'VST 3: host values do not reach the page yet' }, async () => {
+    // Host values reaching the page, for every format and thread: protocol.test.mjs.
+    test('the AAX host reads the parameters by identifier and sets one by its text; the page shows it',
+      { ...PER_TEST, skip: target.host.format !== 'aax' && 'AAX only' }, async () => {
       editor = await EditorHost.open(target, { home });
       const params = await editor.params();
       if (target.host.format === 'aax') {

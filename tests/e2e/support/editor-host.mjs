@@ -36,6 +36,8 @@ const windowsSettingsFolder = (home) => path.join(home, 'AppData', 'Local', 'Vor
 // of the processing call; a recall the plug-in made itself as one restart with the values-changed flag.
 const vst3 = {
   format: 'vst3',
+  // How the host's own commands name parameter `index`.
+  reference: (index) => String(index),
   parameters: (reply) => Object.fromEntries(reply.params.map((p) => [p.id, p])),
   calls: (reply) => reply.calls.map((c) => {
     const kind = { beginEdit: 'begin', performEdit: 'edit', endEdit: 'end', restartComponent: 'restart' }[c.call];
@@ -59,6 +61,7 @@ const PLAIN_RANGES = [
 // on the UI thread.
 const aax = {
   format: 'aax',
+  reference: (index) => String(index + 1),
   parameters: (reply) => Object.fromEntries(reply.params.map((p) => {
     const index = /^[1-9][0-9]*$/.test(p.id) ? Number(p.id) - 1 : p.id;
     const range = PLAIN_RANGES[index];
@@ -172,14 +175,15 @@ export class EditorHost {
   }
 
   // Starts the host with the editor open and waits until the page shows the plug-in's values;
-  // `options.audio` plays that file instead of silence.
-  static async open(target, { home, audio, preset, track, args = [] } = {}) {
+  // `options.audio` plays that file instead of silence; `options.env` adds to the host's environment
+  // (its locale, say).
+  static async open(target, { home, audio, preset, track, args = [], env = {} } = {}) {
     const hostArgs = ['editor', target.module, '--control', '--headless', ...args];
     if (audio) hostArgs.push('--audio', audio);
     if (preset) hostArgs.push('--preset', preset);
     if (track) hostArgs.push('--track', track);
     const child = spawn(HOST, hostArgs, {
-      env: { ...process.env, ...target.settingsEnvironment(home), DISPLAY: '' },
+      env: { ...process.env, ...target.settingsEnvironment(home), ...env, DISPLAY: '' },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     running.add(child);
