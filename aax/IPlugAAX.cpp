@@ -66,7 +66,11 @@ IPlugAAX::IPlugAAX(const InstanceInfo&, const PluginConfig& config, int timerPer
   for (int i = 0; i < NParams(); ++i) identifiers.push_back(std::to_string(i + 1));
 }
 
-IPlugAAX::~IPlugAAX() { StopTimer(); }
+IPlugAAX::~IPlugAAX() {
+  StopTimer();
+  // While the whole plug-in is still there: its editor closes and the GUIs let go of it.
+  viewInterface.PluginGoing();
+}
 
 const char* IPlugAAX::ParamIdentifier(int index) const {
   return index >= 0 && index < static_cast<int>(identifiers.size()) ? identifiers[static_cast<size_t>(index)].c_str()
@@ -185,6 +189,11 @@ void IPlugAAX::InformHostOfParamChange(int index, double normalised) {
   const char* identifier = ParamIdentifier(index);
   if (!identifier) return;
   UiThreadScope ui(UiMutex());
+  // Inside the page's own gesture the value is part of it; a gesture of its own would nest in it.
+  if (PageGestureOpen(index)) {
+    SetParameterNormalizedValue(identifier, normalised);
+    return;
+  }
   TouchParameter(identifier);
   SetParameterNormalizedValue(identifier, normalised);
   ReleaseParameter(identifier);
@@ -218,9 +227,8 @@ bool IPlugAAX::EditorResizeFromUI(int width, int height) { return viewInterface.
 
 void IPlugAAX::HostParameterUpdated(AAX_CParamID identifier) {
   const int index = ParamIndexFromIdentifier(identifier);
-  if (index < 0) return;
-  UiThreadScope ui(UiMutex());
-  SendParameterValueToPage(index, GetParam(index)->NormalisedValue());
+  // The page hears of it on the UI thread, in the order the host updated the values.
+  if (index >= 0) QueueHostValueForPage(index, GetParam(index)->NormalisedValue());
 }
 
 }  // namespace iplug

@@ -82,7 +82,8 @@ class IPlugAAX : public IPlugAPIBase,
   // The framework hook that hands out the plug-in's AAX view interface (for the GUI object).
   virtual IPlugAAXView_Interface* GetAAXViewInterface() { return &viewInterface; }
   // The host's side of a parameter changed (the GUI heard it from the host): the page shows the
-  // plug-in's value. Any thread; identifiers of no plug-in parameter are passed over.
+  // plug-in's value, handed to the UI thread without waiting. Any thread; identifiers of no plug-in
+  // parameter are passed over.
   void HostParameterUpdated(AAX_CParamID identifier);
 
   // AAX_CEffectParameters

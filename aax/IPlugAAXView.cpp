@@ -12,10 +12,9 @@ namespace iplug {
 
 IPlugAAXView_Interface::IPlugAAXView_Interface(IPlugAAX& plugin) : plugin(plugin) {}
 
-IPlugAAXView_Interface::~IPlugAAXView_Interface() {
+void IPlugAAXView_Interface::PluginGoing() {
   UiThreadScope ui(plugin.UiMutex());
-  if (openFor) plugin.DetachEditorView();
-  openFor = nullptr;
+  if (openFor) CloseWindow(*openFor);
   for (AAX_CEffectGUI_IPLUG* gui : paired) gui->PluginGone();
   paired.clear();
 }
@@ -33,7 +32,7 @@ bool IPlugAAXView_Interface::OpenWindow(void* parentWindow, AAX_CEffectGUI_IPLUG
   UiThreadScope ui(plugin.UiMutex());
   if (openFor && openFor != &gui) return false;
   // The same GUI in another window: the editor moves there, in a fresh web view.
-  if (openFor) plugin.DetachEditorView();
+  if (openFor) CloseWindow(gui);
   openFor = &gui;
   plugin.AttachEditorView(parentWindow);
   return true;
@@ -44,6 +43,8 @@ void IPlugAAXView_Interface::CloseWindow(AAX_CEffectGUI_IPLUG& gui) {
   if (openFor != &gui) return;
   openFor = nullptr;
   plugin.DetachEditorView();
+  // No page is left to end the gestures it began: the host would keep writing automation.
+  plugin.EndOpenPageGestures();
 }
 
 void IPlugAAXView_Interface::ResizedByHost(int width, int height) {

@@ -23,8 +23,7 @@ class AAX_CEffectGUI_IPLUG;
 class IPlugAAXView_Interface {
  public:
   explicit IPlugAAXView_Interface(IPlugAAX& plugin);
-  // The plug-in object goes: a GUI still paired lets go of it, and an open editor closes.
-  ~IPlugAAXView_Interface();
+  ~IPlugAAXView_Interface() { PluginGoing(); }
   IPlugAAXView_Interface(const IPlugAAXView_Interface&) = delete;
   IPlugAAXView_Interface& operator=(const IPlugAAXView_Interface&) = delete;
 
@@ -35,15 +34,18 @@ class IPlugAAXView_Interface {
   // Opens the editor in the host's window for `gui`. False when `parentWindow` is null or another
   // GUI of this plug-in has the editor open.
   bool OpenWindow(void* parentWindow, AAX_CEffectGUI_IPLUG& gui);
-  // Closes the editor when `gui` has it open.
+  // Closes the editor when `gui` has it open; gestures the page left open end.
   void CloseWindow(AAX_CEffectGUI_IPLUG& gui);
+  // The plug-in object goes: an open editor closes (its gestures end), and the GUIs still paired let
+  // go of the plug-in. Once; the plug-in's destructor calls it while the whole object is there.
+  void PluginGoing();
   bool IsOpenFor(const AAX_CEffectGUI_IPLUG& gui) const { return openFor == &gui; }
 
   // The host's window has a new size: the editor follows; the host is not asked back.
   void ResizedByHost(int width, int height);
   // The page asked for another size: the GUI that has the editor open asks its host.
   bool RequestResize(int width, int height);
-  // A parameter's value changed on the host's side: the page hears of it. Any thread.
+  // A parameter's value changed on the host's side: the page hears of it on the UI thread. Any thread.
   void ParameterUpdated(AAX_CParamID identifier);
 
   // The GUIs paired with this plug-in; each is told when the plug-in goes.

@@ -298,12 +298,32 @@ TEST(AaxViewSize, WholePixelsOfWhatNamesAWindow) {
 
 // Values: the host's updates reach the page, the page's edits reach the host.
 
-TEST_F(AaxEditorTest, AHostUpdateReachesTheOpenPage) {
+TEST_F(AaxEditorTest, AHostUpdateReachesTheOpenPageOnTheUiThread) {
   ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
   ASSERT_EQ(plugin->UpdateParameterNormalizedValue("1", 0.75), AAX_SUCCESS);
   ASSERT_EQ(gui->ParameterUpdated("1"), AAX_SUCCESS);
+  EXPECT_TRUE(log->scripts.empty()) << "handed to the UI thread's next tick, not sent from the host's call";
+  plugin->DeliverQueuedPageValues();
   EXPECT_EQ(log->scripts, std::vector<std::string>{"SPVFD(0, 0.750000)"});
   EXPECT_TRUE(controller.Records().empty()) << "the host's own change is not told back";
+  gui->SetViewContainer(nullptr);
+}
+
+// The host's parameter-update thread: the GUI hears of each value there, and the page gets them on the
+// UI thread, in the host's order, the last of each parameter.
+TEST_F(AaxEditorTest, HostUpdatesFromItsParameterThreadReachThePageInOrder) {
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  std::thread host([&] {
+    for (const auto& [identifier, value] : {std::pair<const char*, double>{"1", 0.25}, {"3", 1.0}, {"1", 0.5}}) {
+      EXPECT_EQ(plugin->UpdateParameterNormalizedValue(identifier, value), AAX_SUCCESS);
+      EXPECT_EQ(gui->ParameterUpdated(identifier), AAX_SUCCESS);
+    }
+  });
+  host.join();
+  EXPECT_TRUE(log->scripts.empty());
+  ASSERT_TRUE(vorlak::loop::PumpUntil([&] { return log->scripts.size() >= 2; }, std::chrono::seconds(2)));
+  EXPECT_EQ(log->scripts, (std::vector<std::string>{"SPVFD(2, 1.000000)", "SPVFD(0, 0.500000)"}));
+  EXPECT_TRUE(controller.Records().empty());
   gui->SetViewContainer(nullptr);
 }
 
@@ -320,12 +340,18 @@ TEST_P(AaxEditorNoticeTest, ForNoParameterOrNoPageNothingHappens) {
   EXPECT_EQ(gui->ParameterUpdated(GetParam().identifier), AAX_SUCCESS);  // before the window opens
   iplug::AAX_CEffectGUI_IPLUG unpaired;
   EXPECT_EQ(unpaired.ParameterUpdated(GetParam().identifier), AAX_SUCCESS);
+  // A tick while no page is there: what the notices handed over reaches none.
+  plugin->DeliverQueuedPageValues();
   ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  plugin->DeliverQueuedPageValues();
+  EXPECT_TRUE(log->scripts.empty());
   const bool names = GetParam().identifier && std::string(GetParam().identifier) == "2";
   EXPECT_EQ(gui->ParameterUpdated(GetParam().identifier), AAX_SUCCESS);
+  plugin->DeliverQueuedPageValues();
   EXPECT_EQ(log->scripts.size(), names ? 1u : 0u);
   gui->SetViewContainer(nullptr);
   EXPECT_EQ(gui->ParameterUpdated(GetParam().identifier), AAX_SUCCESS);
+  plugin->DeliverQueuedPageValues();
   EXPECT_EQ(log->scripts.size(), names ? 1u : 0u);
 }
 
@@ -349,12 +375,38 @@ TEST_F(AaxEditorTest, APageEditIsOneGestureForTheHostOnTheUiThread) {
   gui->SetViewContainer(nullptr);
 }
 
-TEST_F(AaxEditorTest, ThePagesGestureMessagesTouchAndReleaseTheParameter) {
+// The page's own gestures: one per parameter at most, its values inside it, and one left open ends
+// when the window closes.
+TEST_F(AaxEditorTest, ThePagesGesturesTouchAndReleaseTheParameterOnceAndHoldItsValues) {
   ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
-  FromPage(R"({"msg":"BPCFUI","paramIdx":2})");
   FromPage(R"({"msg":"EPCFUI","paramIdx":2})");
-  EXPECT_EQ(HostCalls(), (std::vector<HostCall>{{Call::Touch, "3", 0}, {Call::Release, "3", 0}}));
+  FromPage(R"({"msg":"BPCFUI","paramIdx":2})");
+  FromPage(R"({"msg":"BPCFUI","paramIdx":2})");
+  FromPage(R"({"msg":"SPVFUI","paramIdx":2,"value":0.5})");
+  FromPage(R"({"msg":"EPCFUI","paramIdx":2})");
+  FromPage(R"({"msg":"EPCFUI","paramIdx":2})");
+  FromPage(R"({"msg":"BPCFUI","paramIdx":0})");
+  EXPECT_EQ(HostCalls(), (std::vector<HostCall>{
+                             {Call::Touch, "3", 0}, {Call::Set, "3", 0.5}, {Call::Release, "3", 0}, {Call::Touch, "1", 0}}));
+  controller.Clear();
   gui->SetViewContainer(nullptr);
+  EXPECT_EQ(HostCalls(), (std::vector<HostCall>{{Call::Release, "1", 0}}));
+}
+
+TEST_F(AaxEditorTest, AGestureThePageLeftOpenEndsWithTheGuiOrTheEffect) {
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  FromPage(R"({"msg":"BPCFUI","paramIdx":1})");
+  controller.Clear();
+  gui.reset();
+  EXPECT_EQ(HostCalls(), (std::vector<HostCall>{{Call::Release, "2", 0}}));
+
+  iplug::AAX_CEffectGUI_IPLUG next;
+  ASSERT_EQ(next.Initialize(plugin.get()), AAX_SUCCESS);
+  ASSERT_EQ(next.SetViewContainer(&container), AAX_SUCCESS);
+  FromPage(R"({"msg":"BPCFUI","paramIdx":0})");
+  controller.Clear();
+  plugin.reset();
+  EXPECT_EQ(HostCalls(), (std::vector<HostCall>{{Call::Release, "1", 0}}));
 }
 
 TEST_F(AaxEditorTest, ARuleThePageSetsOffReachesTheHostAsItsOwnGesture) {

@@ -169,9 +169,12 @@ TEST_F(AaxModuleEditorTest, AHostUpdateOnItsParameterThreadReachesThePage) {
   auto& engine = Open(instance);
   OpenSequence(engine);
   const std::size_t before = engine.ExecutedScripts().size();
-  std::thread host([&] { EXPECT_EQ(instance.SetParameter("3", 0.5), AAX_SUCCESS); });
+  // The host's parameter-update thread: the effect takes the value and the GUI hears of it there.
+  std::thread host([&] {
+    EXPECT_EQ(instance.SetParameter("3", 0.5), AAX_SUCCESS);
+    EXPECT_EQ(instance.Gui()->ParameterUpdated("3"), AAX_SUCCESS);
+  });
   host.join();
-  ASSERT_EQ(instance.Gui()->ParameterUpdated("3"), AAX_SUCCESS);
   ASSERT_TRUE(Pump([&] { return engine.ExecutedScripts().size() > before; }));
   EXPECT_EQ(engine.ExecutedScripts()[before], "SPVFD(2, 0.500000)");
   instance.Gui()->SetViewContainer(nullptr);
