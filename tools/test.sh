@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, module, page and real-host tests on the release build, the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency stress test under
-# ThreadSanitizer (and the strict-host race patterns, with the modules built instrumented), and the
+# ThreadSanitizer (and the strict-host race patterns and the AAX editor's threads, with the modules
+# built instrumented), and the
 # fuzz targets briefly on their seed corpus. The configurations are the
 # presets of CMakePresets.json; warnings are errors in all of them.
 set -euo pipefail
@@ -18,7 +19,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-echo "== ThreadSanitizer: concurrency stress and the strict-host race patterns"
+echo "== ThreadSanitizer: concurrency stress, the strict-host race patterns and the AAX editor's threads"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan
