@@ -2,8 +2,7 @@
 # Builds and runs every test: unit, module, page and real-host tests on the release build, the unit
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency stress test under
 # ThreadSanitizer (and the strict-host race patterns and the AAX editor's threads, with the modules
-# built instrumented), and the
-# fuzz targets briefly on their seed corpus. The configurations are the
+# built instrumented), and the fuzz targets briefly on their seed corpus. The configurations are the
 # presets of CMakePresets.json; warnings are errors in all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
