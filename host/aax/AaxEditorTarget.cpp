@@ -14,6 +14,7 @@
 #include "host/Session.h"
 #include "host/aax/AaxInstance.h"
 #include "host/aax/AaxModule.h"
+#include "host/aax/HostWindow.h"
 #include "platform/aax/AAXGUI.h"
 #include "platform/aax/AAXVorlakExtensions.h"
 #include "platform/aax/RecordingCollection.h"
@@ -22,49 +23,10 @@
 namespace vorlak::host {
 
 using nlohmann::json;
+using aaxhost::HostWindow;
 using aaxhost::RecordingController;
 
 namespace {
-
-winloop::LRESULT HostWindowProc(winloop::HWND, winloop::UINT, winloop::WPARAM, winloop::LPARAM) { return 0; }
-
-// The host's window for the effect, as the GUI sees it: a message-loop window of the UI thread. The
-// GUI's size requests are recorded with their thread, and granted: the window takes the size.
-class HostWindow final : public AAX_IViewContainer {
- public:
-  struct Request {
-    int width;
-    int height;
-    std::thread::id thread;
-  };
-
-  HostWindow() : window(winloop::CreateMessageWindow(&HostWindowProc, this)) {}
-  ~HostWindow() override { winloop::DestroyWindow(window); }
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
-
-  AAX_EViewContainerType GetType() const override { return AAX_eViewContainer_Type_HWND; }
-  void* GetPtr() const override { return window; }
-  AAX_Result SetViewSize(const AAX_Point& size) override {
-    int w = 0;
-    int h = 0;
-    if (!AAX_ViewSizeInPixels(size, &w, &h)) return AAX_ERROR_INVALID_ARGUMENT;
-    requests.push_back({w, h, std::this_thread::get_id()});
-    width = w;
-    height = h;
-    return AAX_SUCCESS;
-  }
-
-  winloop::HWND Handle() const { return window; }
-  const std::vector<Request>& Requests() const { return requests; }
-
-  winloop::HWND window;
-  int width = 0;
-  int height = 0;
-
- private:
-  std::vector<Request> requests;
-};
 
 // The host's parameter-update thread: the value changes the host makes reach the effect there, one
 // after the other. The caller waits for each.

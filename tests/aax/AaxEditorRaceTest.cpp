@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AaxModuleSupport.h"
+#include "host/aax/HostWindow.h"
 #include "platform/aax/AAXGUI.h"
 #include "platform/loop/LoopPump.h"
 #include "platform/loop/WinLoop.h"
@@ -25,24 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 using vorlak::aaxtest::AaxModuleTest;
 
-class Window final : public AAX_IViewContainer {
- public:
-  Window()
-      : window(winloop::CreateMessageWindow(
-            [](winloop::HWND, winloop::UINT, winloop::WPARAM, winloop::LPARAM) -> winloop::LRESULT { return 0; },
-            nullptr)) {}
-  ~Window() override { winloop::DestroyWindow(window); }
-  AAX_EViewContainerType GetType() const override { return AAX_eViewContainer_Type_HWND; }
-  void* GetPtr() const override { return window; }
-  AAX_Result SetViewSize(const AAX_Point&) override { return AAX_SUCCESS; }
-  winloop::HWND window;
-};
-
 using AaxEditorRace = AaxModuleTest;
 
 TEST_F(AaxEditorRace, HostUpdatesAudioAndThePageAtOnce) {
   webview2::test::RecordingWebViews engines;
-  Window window;
+  vorlak::aaxhost::HostWindow window;
   auto& instance = Create();
   ASSERT_EQ(instance.Gui()->SetViewContainer(&window), AAX_SUCCESS);
   ASSERT_TRUE(vorlak::loop::PumpUntil([&] { return engines.Count() == 1 && !engines.Latest().Documents().empty(); },

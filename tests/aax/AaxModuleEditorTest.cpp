@@ -17,6 +17,7 @@
 #include "AaxModuleSupport.h"
 #include "editor/EditorPage.h"
 #include "editor/page/PageData.h"
+#include "host/aax/HostWindow.h"
 #include "platform/aax/AAXGUI.h"
 #include "platform/loop/LoopPump.h"
 #include "platform/loop/WinLoop.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vorlak::aaxhost::HostWindow;
 using vorlak::aaxhost::RecordingController;
 using vorlak::aaxtest::AaxModuleTest;
 
@@ -43,25 +45,6 @@ const std::string& AaxPageDocument() {
   }();
   return document;
 }
-
-// The host's window for the effect: a message-loop window of this thread.
-class HostWindow final : public AAX_IViewContainer {
- public:
-  HostWindow()
-      : window(winloop::CreateMessageWindow(
-            [](winloop::HWND, winloop::UINT, winloop::WPARAM, winloop::LPARAM) -> winloop::LRESULT { return 0; },
-            nullptr)) {}
-  ~HostWindow() override { winloop::DestroyWindow(window); }
-  AAX_EViewContainerType GetType() const override { return AAX_eViewContainer_Type_HWND; }
-  void* GetPtr() const override { return window; }
-  AAX_Result SetViewSize(const AAX_Point& size) override {
-    requests.push_back(size);
-    return AAX_SUCCESS;
-  }
-
-  winloop::HWND window;
-  std::vector<AAX_Point> requests;
-};
 
 class AaxModuleEditorTest : public AaxModuleTest {
  protected:
@@ -115,7 +98,7 @@ TEST_F(AaxModuleEditorTest, TheWindowShowsTheOlderPageAndTheAaxReleasesOpenSeque
 
   auto& engine = Open(instance);
   ASSERT_EQ(parents.size(), 1u);
-  EXPECT_EQ(parents[0], window.window) << "the web view sits in the host's window";
+  EXPECT_EQ(parents[0], window.Handle()) << "the web view sits in the host's window";
   ASSERT_EQ(engine.Documents().size(), 1u);
   EXPECT_TRUE(engine.Documents()[0] == AaxPageDocument()) << "the older page, byte for byte";
   EXPECT_EQ(engine.Documents()[0].size(), vorlak::page_data::Aax().decodedLength);
@@ -185,9 +168,10 @@ TEST_F(AaxModuleEditorTest, ThePagesResizeAsksTheHostThroughTheContainer) {
   auto& engine = Open(instance);
   OpenSequence(engine);
   engine.SimulatePost(R"({"msg":"SAMFUI","msgTag":-99,"ctrlTag":-1,"data":"eyJ4Ijo2MDAsInkiOjQ1MH0="})");
-  ASSERT_TRUE(Pump([&] { return !window.requests.empty(); }));
-  EXPECT_EQ(window.requests[0].horz, 600.0f);
-  EXPECT_EQ(window.requests[0].vert, 450.0f);
+  ASSERT_TRUE(Pump([&] { return !window.Requests().empty(); }));
+  EXPECT_EQ(window.Requests()[0].width, 600);
+  EXPECT_EQ(window.Requests()[0].height, 450);
+  EXPECT_EQ(window.Requests()[0].thread, std::this_thread::get_id());
   EXPECT_EQ(engine.BoundsHistory().back(), (webengine::RecordingEngine::Bounds{0, 0, 600, 450}));
   instance.Gui()->SetViewContainer(nullptr);
 }
@@ -220,7 +204,7 @@ TEST_P(AaxModuleEditorClosingTest, LeavesNoWebViewBehind) {
     // The GUI outlives its effect and the host can still take its window away and delete it.
     EXPECT_EQ(instance.Gui()->SetViewContainer(nullptr), AAX_SUCCESS);
     instance.DeleteGui();
-    winloop::DestroyWindow(window.window);
+    winloop::DestroyWindow(window.Handle());
     Drain();
     EXPECT_FALSE(winloop::WaitMessage(300)) << "something of the effect is still on the loop";
   } else {

@@ -83,47 +83,32 @@ const aax = {
   recall: 'sync',
 };
 
-// The modules under test, one entry per module: where it is, how a test points its settings folder
-// somewhere of its own, what its host sees (the format's entry above), and the release it carries.
+// The releases the modules carry: the VST 3 modules 1.1.0, the AAX module 1.0.0.
+const CURRENT_RELEASE = { version: '1.1.0', buildDate: 'Sep 19 2024' };
+const AAX_RELEASE = { version: '1.0.0', buildDate: 'Jul 15 2024' };
+
+// The modules under test, one entry per module whose variable names it: where it is, how a test points
+// its settings folder somewhere of its own, what its host sees (the format's entry above), and the
+// release it carries.
 export function modulesUnderTest() {
-  const modules = [];
-  if (process.env.VORLAK_MODULE_WIN) {
-    modules.push({
-      profile: 'win',
-      module: process.env.VORLAK_MODULE_WIN,
-      settingsEnvironment: windowsSettings,
-      settingsFolder: windowsSettingsFolder,
-      host: vst3,
-      release: { version: '1.1.0', buildDate: 'Sep 19 2024' },
-    });
-  }
-  if (process.env.VORLAK_MODULE_MAC) {
-    modules.push({
-      profile: 'mac',
-      module: process.env.VORLAK_MODULE_MAC,
-      // Foundation's home folder, whose Library/Application Support (always there on a Mac) holds the
-      // macOS profile's settings folder.
+  const rows = [
+    { profile: 'win', variable: 'VORLAK_MODULE_WIN', settingsEnvironment: windowsSettings,
+      settingsFolder: windowsSettingsFolder, host: vst3, release: CURRENT_RELEASE },
+    // Foundation's home folder, whose Library/Application Support (always there on a Mac) holds the
+    // macOS profile's settings folder.
+    { profile: 'mac', variable: 'VORLAK_MODULE_MAC',
       settingsEnvironment: (home) => {
         mkdirSync(path.join(home, 'Library', 'Application Support'), { recursive: true });
         return { CFFIXED_USER_HOME: home };
       },
       settingsFolder: (home) => path.join(home, 'Library', 'Application Support', 'VorlakK52'),
-      host: vst3,
-      release: { version: '1.1.0', buildDate: 'Sep 19 2024' },
-    });
-  }
-  if (process.env.VORLAK_MODULE_AAX) {
+      host: vst3, release: CURRENT_RELEASE },
     // The AAX module: the Windows profile, its older page revision and its own release.
-    modules.push({
-      profile: 'aax',
-      module: process.env.VORLAK_MODULE_AAX,
-      settingsEnvironment: windowsSettings,
-      settingsFolder: windowsSettingsFolder,
-      host: aax,
-      release: { version: '1.0.0', buildDate: 'Jul 15 2024' },
-    });
-  }
-  return modules;
+    { profile: 'aax', variable: 'VORLAK_MODULE_AAX', settingsEnvironment: windowsSettings,
+      settingsFolder: windowsSettingsFolder, host: aax, release: AAX_RELEASE },
+  ];
+  return rows.filter((row) => process.env[row.variable])
+    .map(({ variable, ...row }) => ({ ...row, module: process.env[variable] }));
 }
 
 // A home of its own for each test: nothing of the user's, nothing shared between tests.
