@@ -84,7 +84,8 @@ class IPluginBase : public WebViewEditorDelegate {
 
   // User preset files: one program file per preset, in the chunk form that carries the state
   // chunk. Saving writes the current state and the current slot's name; it returns false, leaving
-  // any file already at `path` as it was, when the file cannot be made or written whole. Loading
+  // any file already at `path` as it was and reporting the error, when the file cannot be made,
+  // written whole or put in the old one's place. Loading
   // takes the chunk form or the parameter form, makes the state the plug-in's and the current
   // slot's, and re-sends every value to the page; it returns false, changing nothing, for a file it
   // cannot read or does not take. UI thread.
@@ -104,8 +105,8 @@ class IPluginBase : public WebViewEditorDelegate {
   int GetHostVersion() const { return hostVersion; }
 
  protected:
-  // A preset file could not be made for writing; `errorNumber` is the system's error number. The
-  // framework prints it on standard output.
+  // A preset file could not be saved; `errorNumber` is the system's error number of the step that
+  // failed. The framework prints it on standard output.
   virtual void ReportPresetFileError(int errorNumber) const;
 
   PluginConfig config;
