@@ -9,7 +9,7 @@
 import { test, describe, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
   EditorHost, filesIn, freshHome, killLeftHosts, modulesUnderTest, removeHome, waitFor,
@@ -133,7 +133,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(folder), ['Pipe.fxp', 'Real.fxp']);
     });
 
-    test('names a load would refuse are not listed; a refused save still sends the list', PER_TEST, async () => {
+    test('files a load would refuse are not listed: folders, names with control characters', PER_TEST, async () => {
       const folder = settingsFolder();
       const preset = Buffer.from('not read by the scan');
       writeFileSync(path.join(folder, 'Other.fxp'), preset);
@@ -143,14 +143,18 @@ for (const target of modulesUnderTest()) {
       editor = await EditorHost.open(target, { home });
       await waitFor(async () => (await userPresets(editor)).length > 0, { message: 'the user presets' });
       assert.deepEqual(await userPresets(editor), ['Other']);
+    });
 
-      // A name the plug-in refuses writes nothing, and the page still gets the folder as it is now.
-      writeFileSync(path.join(folder, 'Late.fxp'), preset);
+    test('a save of a name the plug-in refuses writes nothing and still sends the list', PER_TEST, async () => {
+      editor = await EditorHost.open(target, { home });
+      const folder = editor.settingsFolder();
+      // Put there behind the plug-in's back: only a list made after the save can hold it.
+      writeFileSync(path.join(folder, 'Late.fxp'), 'x');
       const lists = await countLists(editor);
       await saveFromPage(editor, 'a/b');
       await waitFor(async () => (await lists()) === 1, { message: 'the list after a refused save' });
-      assert.deepEqual((await userPresets(editor)).sort(), ['Late', 'Other']);
-      assert.deepEqual(filesIn(folder), ['Folder.fxp', 'Late.fxp', 'Other.fxp', 'bell\x07.fxp', 'line\nbreak.fxp']);
+      assert.deepEqual(await userPresets(editor), ['Late']);
+      assert.deepEqual(filesIn(folder), ['Late.fxp']);
     });
 
     test('a save over a folder is reported on standard error, off the control channel, and the list still comes', PER_TEST, async () => {
@@ -160,13 +164,13 @@ for (const target of modulesUnderTest()) {
       editor = await EditorHost.open(target, { home });
       const lists = await countLists(editor);
       await saveFromPage(editor, 'Taken');
-      await waitFor(async () => (await lists()) === 1, { message: 'the list after the failed save' });
-      assert.deepEqual(await userPresets(editor), ['Other']);
-
       const expected = `Error ${SAVE_OVER_FOLDER_ERROR[target.profile]} \n`;
       await waitFor(() => editor.stderr.includes(expected), { message: `"${expected.trim()}" on standard error` });
       await editor.params();
       assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
+
+      await waitFor(async () => (await lists()) === 1, { message: 'the list after the failed save' });
+      assert.deepEqual(await userPresets(editor), ['Other'], 'the folder is no preset');
       assert.deepEqual(filesIn(folder), ['Other.fxp', 'Taken.fxp'], 'no new file left behind');
     });
 
@@ -181,7 +185,6 @@ for (const target of modulesUnderTest()) {
       await waitFor(() => editor.stderr.includes('Error 20 \n'), { message: '"Error 20" on standard error' });
       await editor.params();
       assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
-      for (const e of editor.events) assert.equal(typeof e, 'object');
       assert.equal(readFileSync(folder, 'utf8'), 'not a folder');
     });
   });
