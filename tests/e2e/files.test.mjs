@@ -6,13 +6,13 @@
 //
 // The modules come from a table (one entry per platform profile), so each profile runs the same tests.
 
-import { test, describe, after, beforeEach, afterEach } from 'node:test';
+import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  EditorHost, filesIn, freshHome, killLeftHosts, modulesUnderTest, removeHome, waitFor,
+  EditorHost, eachTestInItsOwnHome, filesIn, killLeftHosts, modulesUnderTest, waitFor,
 } from './support/editor-host.mjs';
 
 after(killLeftHosts);
@@ -67,32 +67,18 @@ const strayLines = (editor) => editor.events.filter((e) => e.event === 'text').m
 
 for (const target of modulesUnderTest()) {
   describe(`${target.profile} module`, () => {
-    let home;
-    let editor;
-
-    beforeEach(async (t) => {
-      home = freshHome(`files-${target.profile}-${t.name}`);
-    });
-
-    afterEach(async () => {
-      if (editor) {
-        assert.deepEqual(editor.pageErrors ?? [], [], 'no script error in the page');
-        await editor.close();
-      }
-      editor = undefined;
-      removeHome(home);
-    });
+    const scope = eachTestInItsOwnHome(target, 'files-');
 
     // The folder as the plug-in will find it, made before the host starts.
     const settingsFolder = () => {
-      target.settingsEnvironment(home);
-      const folder = target.settingsFolder(home);
+      target.settingsEnvironment(scope.home);
+      const folder = target.settingsFolder(scope.home);
       mkdirSync(folder, { recursive: true });
       return folder;
     };
 
     test('page messages nested 70,000 and 1,000,000 deep are dropped and the plug-in goes on', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       for (const depth of [70000, 1000000]) {
         await editor.page.evaluate((d) => {
           let body = [0];
@@ -109,13 +95,13 @@ for (const target of modulesUnderTest()) {
     test('a FIFO named "preferences.json" neither stops the plug-in from opening nor is read', PER_TEST, async () => {
       const folder = settingsFolder();
       mkfifo(path.join(folder, 'preferences.json'));
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       assert.equal(await editor.page.evaluate(() => document.plugInfo.dark), 0, 'nothing read: Auto');
       await pageStillDrivesThePlugin(editor);
     });
 
     test('a FIFO named like a preset is not listed, and asking for it does not stall the plug-in', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const folder = editor.settingsFolder();
       await saveFromPage(editor, 'Real');
       await waitFor(async () => (await userPresets(editor)).includes('Real'), { message: 'Real in the list' });
@@ -140,13 +126,13 @@ for (const target of modulesUnderTest()) {
       writeFileSync(path.join(folder, 'bell\x07.fxp'), preset);
       writeFileSync(path.join(folder, 'line\nbreak.fxp'), preset);
       mkdirSync(path.join(folder, 'Folder.fxp'));
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       await waitFor(async () => (await userPresets(editor)).length > 0, { message: 'the user presets' });
       assert.deepEqual(await userPresets(editor), ['Other']);
     });
 
     test('a save of a name the plug-in refuses writes nothing and still sends the list', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const folder = editor.settingsFolder();
       // Put there behind the plug-in's back: only a list made after the save can hold it.
       writeFileSync(path.join(folder, 'Late.fxp'), 'x');
@@ -161,7 +147,7 @@ for (const target of modulesUnderTest()) {
       const folder = settingsFolder();
       mkdirSync(path.join(folder, 'Taken.fxp'));
       writeFileSync(path.join(folder, 'Other.fxp'), 'x');
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const lists = await countLists(editor);
       await saveFromPage(editor, 'Taken');
       const expected = `Error ${SAVE_OVER_FOLDER_ERROR[target.profile]} \n`;
@@ -175,10 +161,10 @@ for (const target of modulesUnderTest()) {
     });
 
     test('a save where the settings folder is a file prints "Error 20" on standard error, never on the control channel', PER_TEST, async () => {
-      target.settingsEnvironment(home);
-      const folder = target.settingsFolder(home);
+      target.settingsEnvironment(scope.home);
+      const folder = target.settingsFolder(scope.home);
       writeFileSync(folder, 'not a folder');
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const lists = await countLists(editor);
       await saveFromPage(editor, 'Mine');
       await waitFor(async () => (await lists()) === 1, { message: 'the list after the failed save' });
