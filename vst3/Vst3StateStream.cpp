@@ -40,20 +40,29 @@ int64 CopyStream(IBStream& stream, HostKind hostKind, StateBuffer& out) {
 }
 
 // Reads the bypass word that follows a state ending at `statePos` (counted from `begin`, where the
-// state began in the stream). False when there is no state to follow or the stream reports the
-// read as failed; a read that succeeds without delivering leaves the word at 0.
+// state began in the stream). False when there is no state to follow or the stream reports a read
+// as failed; a first read that succeeds without delivering leaves the word at 0.
 bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   if (statePos < 0) return false;
   // A stream that cannot tell its position is taken to hold the state from its start.
   if (begin < 0) begin = 0;
   if (begin > INT64_MAX - statePos) return false;
   stream.seek(begin + statePos, kIBSeekSet, nullptr);
-  word = 0;
-  // A state written without its word (a read that succeeds and delivers nothing) counts as bypass
-  // off; a word cut short is a damaged state.
-  int32 delivered = 0;
-  if (stream.read(&word, 4, &delivered) != kResultOk) return false;
-  if (delivered > 0 && delivered < 4) return false;
+  // A stream may deliver fewer bytes than asked on any read: the word is read on until it is whole
+  // or a read delivers nothing. A state written without its word (nothing at all follows) counts as
+  // bypass off; a word cut short is a damaged state.
+  uint8_t bytes[4] = {};
+  int32 got = 0;
+  while (got < 4) {
+    int32 delivered = 0;
+    if (stream.read(bytes + got, 4 - got, &delivered) != kResultOk) return false;
+    if (delivered <= 0) break;
+    // A count above what was asked cannot be true: only the word's bytes exist.
+    got += std::min(delivered, 4 - got);
+  }
+  if (got > 0 && got < 4) return false;
+  word = static_cast<int32>(static_cast<uint32>(bytes[0]) | static_cast<uint32>(bytes[1]) << 8 |
+                            static_cast<uint32>(bytes[2]) << 16 | static_cast<uint32>(bytes[3]) << 24);
   return true;
 }
 

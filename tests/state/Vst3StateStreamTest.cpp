@@ -175,6 +175,51 @@ TEST(Vst3StateStream, AMissingWordFailsTheRestoreAndChangesNothing) {
   }
 }
 
+// A stream may deliver fewer bytes than asked on any read: the word after the chunk is read on
+// until it is whole, or a read delivers nothing.
+TEST(Vst3StateStream, AStateDeliveredInSmallPiecesIsRestored) {
+  RecordingPlugin source;
+  source.SetValues({-30, 2, 6.5, 0});
+  const std::string state = StreamStateOf(source, true);
+  for (int32 perRead : {1, 2, 3, 5, 127}) {
+    for (bool failPastEnd : {false, true}) {
+      SCOPED_TRACE(std::to_string(perRead) + " bytes a read" + (failPastEnd ? ", failing at the end" : ""));
+      RecordingPlugin rec;
+      MemoryStream s(state);
+      s.maxPerRead = perRead;
+      s.failPastEnd = failPastEnd;
+      SyncLog sync;
+      EXPECT_EQ(iplug::SetStateFromStream(rec, &s, sync.Setter()), kResultOk);
+      EXPECT_EQ(rec.Values(), (std::vector<double>{-30, 2, 6.5, 0}));
+      EXPECT_EQ(sync.ValueFor(kBypassId), 1.0);
+    }
+  }
+}
+
+// A word that really is cut short (1 to 3 of its bytes, then the stream ends) stays a damaged
+// state, however the stream delivers it and however it reports its end.
+TEST(Vst3StateStream, AWordCutShortIsRefused) {
+  RecordingPlugin source;
+  source.SetValues({-30, 2, 6.5, 0});
+  const std::string state = StreamStateOf(source, true);
+  for (size_t missing : {1u, 2u, 3u}) {
+    for (int32 perRead : {0, 1, 2}) {
+      for (bool failPastEnd : {false, true}) {
+        SCOPED_TRACE(std::to_string(missing) + " bytes missing, " + std::to_string(perRead) + " bytes a read" +
+                     (failPastEnd ? ", failing at the end" : ""));
+        RecordingPlugin rec;
+        MemoryStream s(state.substr(0, state.size() - missing));
+        s.maxPerRead = perRead;
+        s.failPastEnd = failPastEnd;
+        SyncLog sync;
+        EXPECT_EQ(iplug::SetStateFromStream(rec, &s, sync.Setter()), kResultFalse);
+        EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
+        EXPECT_TRUE(sync.calls.empty());
+      }
+    }
+  }
+}
+
 TEST(Vst3StateStream, AReadErrorMidwayDropsItsBytesExceptForWaveLab) {
   // A raw block of four values and its word, delivered 16 bytes at a time; the second read fails
   // with its bytes delivered.
