@@ -62,9 +62,12 @@ class IPluginBase : public WebViewEditorDelegate {
   // exchange. A NaN has no place in any range: the parameter keeps its value.
   static void StoreStateValue(IParam& param, double v);
 
-  // True when the chunk starting at `startPos` of `bytes` holds the current parameter values, each
-  // compared in single precision.
+  // True when the chunk starting at `startPos` of `bytes` is read whole and holds the current
+  // parameter values, each compared in single precision. Parameters the chunk does not name count as
+  // equal; a chunk that cannot be read whole never does.
   bool StateEquals(const uint8_t* bytes, int count, int startPos) const;
+  // The same for a state already read.
+  bool HoldsCurrentValues(const StateValues& state) const;
 
   // Preset bank.
   int NPresets() const { return static_cast<int>(presetSlots.size()); }

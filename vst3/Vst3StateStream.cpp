@@ -122,7 +122,7 @@ tresult SetComponentStateFromStream(IPluginBase& plugin, IBStream* stream,
   // Usually the bytes setState has just applied or getState has just written: then nothing is
   // applied a second time. A host that hands the controller a different state gets it applied, so
   // that the controller reports what it was given.
-  if (!plugin.StateEquals(buffer.Data(), buffer.Size(), 0)) {
+  if (!plugin.HoldsCurrentValues(state)) {
     plugin.ApplyStateValues(state);
     plugin.StateRestored();
   }

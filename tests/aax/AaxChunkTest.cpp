@@ -431,13 +431,18 @@ TEST_F(ProductChunkTest, ChunkOfAnotherIdCountsAsEqual) {
   EXPECT_TRUE(Equal(moved, static_cast<std::int32_t>(moved.size()), kElck));
 }
 
-TEST_F(ProductChunkTest, SizeFieldsThatLieReadNothingToCompare) {
-  const auto moved = StateBytes(Only("attack", "6.5"));
-  // Nothing read is nothing that differs.
-  EXPECT_TRUE(Equal(moved, -1));
-  EXPECT_TRUE(Equal(moved, 0));
-  EXPECT_TRUE(Equal(moved, iplug::IPlugAAX::kMaxChunkDataBytes + 1));
-  EXPECT_TRUE(Equal(moved, INT_MAX));
+TEST_F(ProductChunkTest, ChunksThatCannotBeReadAreUnequal) {
+  // A chunk that holds the values in force, behind size fields that do not describe its data, or
+  // cut short: nothing of it can be read, and it is not the state in force.
+  const auto saved = Save();
+  const auto size = static_cast<std::int32_t>(saved.size());
+  ASSERT_TRUE(Equal(saved, size));
+  EXPECT_FALSE(Equal(saved, -1));
+  EXPECT_FALSE(Equal(saved, 0));
+  EXPECT_FALSE(Equal(saved, size - 1));
+  EXPECT_FALSE(Equal(saved, size / 2));
+  EXPECT_FALSE(Equal(saved, iplug::IPlugAAX::kMaxChunkDataBytes + 1));
+  EXPECT_FALSE(Equal(saved, INT_MAX));
 }
 
 TEST(StateEqualsTolerance, RawBlockValueOffByTheToleranceIsEqual) {

@@ -337,19 +337,53 @@ TEST(StateChunk, StateEqualsWithSinglePrecisionTolerance) {
   const StateBuffer below = ChunkOf(R"({"params":[{"name":"input","value":-100}]})");
   EXPECT_FALSE(rec.StateEquals(below.Data(), below.Size(), 0));
 
-  // Raw blocks: as many parameters as the bytes hold, from the start position; nothing stored.
+  // Raw blocks, from the start position; nothing stored.
   rec.SetValues({-24, 0, 3, 1});
   StateBuffer raw;
   raw.AppendBytes("pad", 3);
-  for (double v : {-24.0, 0.0}) raw.Append(v);
+  for (double v : {-24.0, 0.0, 3.0, 1.0}) raw.Append(v);
   EXPECT_TRUE(rec.StateEquals(raw.Data(), raw.Size(), 3));
   EXPECT_FALSE(rec.StateEquals(raw.Data(), raw.Size(), 0));
-  const StateBuffer nan = RawBlockOf({std::nan("")});
+  const StateBuffer nan = RawBlockOf({std::nan(""), 0.0, 3.0, 1.0});
   EXPECT_FALSE(rec.StateEquals(nan.Data(), nan.Size(), 0));
-  EXPECT_TRUE(rec.StateEquals(nullptr, 0, 0));
-  EXPECT_TRUE(rec.StateEquals(raw.Data(), raw.Size(), -5));
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
+}
+
+// A chunk that cannot be read whole gives no value, yet it is not the state in force: a host told
+// "equal" would keep its own copy for the plug-in's state and never save the real one.
+TEST(StateChunk, AChunkNotReadWholeIsUnequal) {
+  auto plugin = MakeVorlak();
+  StateBuffer whole;
+  ASSERT_TRUE(plugin->WriteState(whole));
+  ASSERT_TRUE(plugin->StateEquals(whole.Data(), whole.Size(), 0));
+  std::string equalCuts;
+  for (int cut = 0; cut < whole.Size(); ++cut)
+    if (plugin->StateEquals(whole.Data(), cut, 0)) equalCuts += " " + std::to_string(cut);
+  EXPECT_EQ(equalCuts, "") << "cuts of the " << whole.Size() << "-byte chunk that compare as equal";
+
+  struct Case {
+    const char* what;
+    StateBuffer data;
+    int start;
+  };
+  StateBuffer damaged = whole;
+  damaged.Data()[300] = '#';
+  const Case cases[] = {
+      {"no bytes", StateBuffer(), 0},
+      {"a damaged text", damaged, 0},
+      {"a text that is not JSON", ChunkOf("abc"), 0},
+      {"a start before the data", whole, -5},
+      {"a start past the data", whole, whole.Size() + 1},
+      {"half a raw block", RawBlockOf({-24.0, 0.0, 0.0, 3.0, 5.0}), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(plugin->StateEquals(c.data.Data(), c.data.Size(), c.start)) << c.what;
+  EXPECT_FALSE(plugin->StateEquals(nullptr, 0, 0));
+
+  RecordingPlugin rec;
+  const StateBuffer shortBlock = RawBlockOf({-24.0, 0.0});
+  EXPECT_FALSE(rec.StateEquals(shortBlock.Data(), shortBlock.Size(), 0));
 }
 
 }  // namespace
