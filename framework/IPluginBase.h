@@ -17,6 +17,12 @@
 
 namespace iplug {
 
+// Whether anything may follow a state in the data it is read from. A preset slot, an AAX chunk's
+// data and a preset file end with the state; a host stream goes on after it (the bypass word, and
+// whatever the host keeps there). A raw parameter block has no length of its own, so only this
+// tells where it may end.
+enum class StateEnd { EndOfData, MoreMayFollow };
+
 // What a state at some position gives each parameter, read without applying anything.
 struct StateValues {
   // The data held the plug-in's own chunk format rather than a raw parameter block.
@@ -39,12 +45,13 @@ class IPluginBase : public WebViewEditorDelegate {
   const PluginConfig& Config() const { return config; }
 
   // State hooks: write appends to `out`; read returns the position after what it read, or a
-  // negative number on failure. The framework's own form is the raw parameter block.
+  // negative number on failure. The framework's own form is the raw parameter block. ReadState
+  // takes the data as ending with the state (a preset slot, a preset file).
   virtual bool WriteState(StateBuffer& out) const;
   virtual int ReadState(const StateBuffer& in, int startPos);
   // The values a state at `startPos` holds, as ReadState would read them, without storing them. A
   // plug-in with a state form of its own overrides this together with the two above.
-  virtual StateValues ReadStateValues(const StateBuffer& in, int startPos) const;
+  virtual StateValues ReadStateValues(const StateBuffer& in, int startPos, StateEnd end) const;
   virtual void PresetRecalled() {}
   virtual void PresetFileLoaded() {}
 

@@ -13,7 +13,7 @@ bool IPluginBase::WriteState(StateBuffer& out) const { return WriteParamValues(o
 
 int IPluginBase::ReadState(const StateBuffer& in, int startPos) { return ReadParamValues(in, startPos); }
 
-StateValues IPluginBase::ReadStateValues(const StateBuffer& in, int startPos) const {
+StateValues IPluginBase::ReadStateValues(const StateBuffer& in, int startPos, StateEnd) const {
   return ReadParamBlockValues(in, startPos);
 }
 
@@ -63,7 +63,7 @@ int IPluginBase::ApplyStateValues(const StateValues& state) {
 bool IPluginBase::StateEquals(const uint8_t* bytes, int count, int startPos) const {
   StateBuffer chunk;
   if (bytes && count > 0) chunk.AppendBytes(bytes, count);
-  return HoldsCurrentValues(ReadStateValues(chunk, startPos));
+  return HoldsCurrentValues(ReadStateValues(chunk, startPos, StateEnd::EndOfData));
 }
 
 bool IPluginBase::HoldsCurrentValues(const StateValues& state) const {

@@ -40,8 +40,9 @@ int64 CopyStream(IBStream& stream, HostKind hostKind, StateBuffer& out) {
 }
 
 // Reads the bypass word that follows a state ending at `statePos` (counted from `begin`, where the
-// state began in the stream). False when there is no state to follow or the stream reports a read
-// as failed; a first read that succeeds without delivering leaves the word at 0.
+// state began in the stream). False when there is no state to follow, the stream reports a read as
+// failed, or the word is neither 0 nor 1; a first read that succeeds without delivering leaves the
+// word at 0.
 bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   if (statePos < 0) return false;
   // A stream that cannot tell its position is taken to hold the state from its start.
@@ -63,7 +64,8 @@ bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   if (got > 0 && got < 4) return false;
   word = static_cast<int32>(static_cast<uint32>(bytes[0]) | static_cast<uint32>(bytes[1]) << 8 |
                             static_cast<uint32>(bytes[2]) << 16 | static_cast<uint32>(bytes[3]) << 24);
-  return true;
+  // The word is written as 0 or 1 and nothing else: any other is damage, and the state with it.
+  return word == 0 || word == 1;
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ bool RestoreStateFromStream(IPluginBase& plugin, IBStream* stream, const HostPar
   const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
   // All or nothing: the state must have been read whole and its bypass word must follow, before
   // any value is stored.
-  const StateValues state = plugin.ReadStateValues(buffer, 0);
+  const StateValues state = plugin.ReadStateValues(buffer, 0, StateEnd::MoreMayFollow);
   int32 word = 0;
   if (!state.Whole() || !ReadBypassWord(*stream, begin, state.end, word)) return false;
   plugin.ApplyStateValues(state);
@@ -116,7 +118,7 @@ tresult SetComponentStateFromStream(IPluginBase& plugin, IBStream* stream,
   if (!stream) return kInvalidArgument;
   StateBuffer buffer(4096);
   const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
-  const StateValues state = plugin.ReadStateValues(buffer, 0);
+  const StateValues state = plugin.ReadStateValues(buffer, 0, StateEnd::MoreMayFollow);
   int32 word = 0;
   if (!state.Whole() || !ReadBypassWord(*stream, begin, state.end, word)) return kResultFalse;
   // Usually the bytes setState has just applied or getState has just written: then nothing is

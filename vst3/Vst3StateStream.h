@@ -40,7 +40,8 @@ inline constexpr HostKind kHostKeepsFailedReads = HostKind::WaveLab;
 Steinberg::tresult WriteStateToStream(const IPluginBase& plugin, bool processingBypassed, Steinberg::IBStream* stream);
 
 // setState: copies the stream into a buffer in reads of 128 bytes, checks that it holds a whole state
-// followed by the bypass word, and only then stores the values, runs the hooks, brings the controller
+// followed by the bypass word (0 or 1, or nothing at all after the state), and only then stores the
+// values, runs the hooks, brings the controller
 // up to date and runs StateRestored. Anything less changes nothing and reports failure.
 bool RestoreStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream,
                             const HostParameterSetter& setHostParameter);

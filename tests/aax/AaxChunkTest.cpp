@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "AaxTestPlugin.h"
+#include "core/ParamIndex.h"
 #include "core/VorlakK52.h"
 #include "platform/aax/RecordingServices.h"
+#include "support/DamagedCopies.h"
 
 namespace {
 
@@ -251,7 +253,7 @@ TEST_F(ProductChunkTest, ParametersChangingOnAnotherThreadNeverOverfillTheRoom) 
     // Whatever went out is one whole state.
     iplug::StateBuffer copy;
     copy.AppendBytes(record.Data(), written);
-    EXPECT_EQ(plugin->ReadStateValues(copy, 0).end, written);
+    EXPECT_EQ(plugin->ReadStateValues(copy, 0, iplug::StateEnd::EndOfData).end, written);
     grew += Written(*plugin).size() > static_cast<size_t>(reported);
   }
   stop.store(true);
@@ -344,6 +346,61 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCase{"AbsurdSize", AttackSix(), iplug::IPlugAAX::kMaxChunkDataBytes + 1},
                     UnreadableCase{"LargestSize", AttackSix(), INT_MAX}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Every damaged copy of a saved chunk (each byte replaced by '#', each cut, the length field made
+// negative, zero, too small or too large), handed over with its own size: refused with no value
+// changed, or the saved values restored. Damage inside a string of the text (a name, a key) leaves
+// text the reader still takes; the values it no longer names keep theirs.
+TEST_F(ProductChunkTest, EveryDamagedCopyIsRefusedOrRestoresTheSavedValues) {
+  // Values away from the defaults and from one another; makeup gain and the I/O link stay off, so
+  // that no value follows another.
+  auto setAll = [&](double first, double step) {
+    for (int i = 0; i < plugin->NParams(); ++i) {
+      const bool linked = i == ParamIndex::MakeupGain || i == ParamIndex::LinkIO;
+      plugin->GetParam(i)->SetFromNormalised(linked ? 0.0 : first + step * i);
+    }
+  };
+  auto values = [&] {
+    std::vector<double> v;
+    for (int i = 0; i < plugin->NParams(); ++i) v.push_back(Value(i));
+    return v;
+  };
+  setAll(0.1, 0.04);
+  const auto savedBytes = Save();
+  const std::vector<double> saved = values();
+  const std::string state(savedBytes.begin(), savedBytes.end());
+
+  std::string wrong;
+  for (const vorlak::test::DamagedCopy& copy : vorlak::test::DamagedCopies(state, 0)) {
+    setAll(0.95, -0.04);
+    const std::vector<double> before = values();
+    const std::vector<unsigned char> bytes(copy.bytes.begin(), copy.bytes.end());
+    ASSERT_EQ(Restore(bytes, static_cast<std::int32_t>(bytes.size())), AAX_SUCCESS);
+    const std::vector<double> after = values();
+    if (after == before) continue;  // refused
+    const bool mayKeep =
+        copy.replacedAt >= 0 && vorlak::test::InsideJsonString(state, 0, static_cast<size_t>(copy.replacedAt));
+    const std::string notRestored = vorlak::test::ValuesNotRestored(after, saved, before, mayKeep);
+    if (!notRestored.empty()) wrong += "\n  " + copy.what + ": restored " + notRestored;
+  }
+  EXPECT_EQ(wrong, "");
+}
+
+// A raw parameter block as a chunk's data restores, whatever the bytes of its first value: here
+// "input" -59.99595, whose first four bytes read as a positive length and whose fifth is a brace.
+TEST_F(ProductChunkTest, ARawBlockRestores) {
+  std::vector<unsigned char> block;
+  for (int i = 0; i < plugin->NParams(); ++i) {
+    const double v = i == ParamIndex::Input ? -59.99595 : i == ParamIndex::DryWet ? 37.0 : Value(i);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
+    block.insert(block.end(), bytes, bytes + sizeof v);
+  }
+  ASSERT_EQ(block[4], '{');
+  EXPECT_EQ(Restore(block, static_cast<std::int32_t>(block.size())), AAX_SUCCESS);
+  EXPECT_EQ(Value(ParamIndex::Input), -59.99595);
+  EXPECT_EQ(Value(ParamIndex::DryWet), 37.0);
+  EXPECT_TRUE(Equal(block, static_cast<std::int32_t>(block.size())));
+}
 
 TEST_F(ProductChunkTest, SizeFieldBeyondTheStateWithRoomForItStillReadsTheState) {
   auto data = AttackSix();

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "StrictHost.h"
+#include "support/DamagedCopies.h"
 #include "support/MemoryStream.h"
 
 namespace vorlak::stricthost {
@@ -238,6 +239,43 @@ TEST_P(State, EveryCutOfARealStateChangesNothing) {
     }
     EXPECT_EQ(accepted, "") << "cuts of the " << state.size() << "-byte state not refused";
     EXPECT_EQ(changed, "") << "cuts of the " << state.size() << "-byte state that changed values";
+  }
+}
+
+// Every damaged copy of a saved state (each byte replaced by '#', each cut, the length field made
+// negative, zero, too small or too large) is refused with nothing changed, or restores the saved
+// values. Damage inside a string of the text (a name, a key) leaves text the reader still takes;
+// the values it no longer names keep theirs. The chunk without the word after it restores with the
+// framework bypass off, as a state written without its word.
+TEST_P(State, EveryDamagedCopyIsRefusedOrRestoresTheSavedValues) {
+  for (bool bypass : {false, true}) {
+    std::vector<double> savedValues;
+    const std::string state = Save(kSaved, bypass, &savedValues);
+    const std::vector<test::DamagedCopy> copies = test::DamagedCopies(state, 0);
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(std::string(route.what) + (bypass ? ", bypass on" : ", bypass off"));
+      std::string wrong;
+      int restored = 0;
+      for (const test::DamagedCopy& copy : copies) {
+        auto p = Victim();
+        const std::vector<double> before = p->Values();
+        MemoryStream s(copy.bytes);
+        const tresult result = route.restore(*p, &s);
+        const std::vector<double> after = p->Values();
+        if (result != kResultOk) {
+          if (after != before) wrong += "\n  " + copy.what + ": refused, but values changed";
+          continue;
+        }
+        ++restored;
+        std::vector<double> expected = savedValues;
+        if (copy.endsAfterTheChunk) expected.back() = 0.0;  // the framework bypass, reported last
+        const bool mayKeep = copy.replacedAt >= 0 && test::InsideJsonString(state, 0, static_cast<size_t>(copy.replacedAt));
+        const std::string notRestored = test::ValuesNotRestored(after, expected, before, mayKeep);
+        if (!notRestored.empty()) wrong += "\n  " + copy.what + ": restored " + notRestored;
+      }
+      EXPECT_EQ(wrong, "") << "of " << copies.size() << " damaged copies of the " << state.size() << "-byte state";
+      EXPECT_GT(restored, 0) << "damage to names only still restores";
+    }
   }
 }
 
