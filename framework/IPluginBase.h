@@ -100,8 +100,8 @@ class IPluginBase : public WebViewEditorDelegate {
   // cannot read or does not take. UI thread.
   bool SavePresetFile(const char* path);
   bool LoadPresetFile(const char* path);
-  // Larger preset files are refused unread: a real one is a few kilobytes.
-  static constexpr long kMaxPresetFileBytes = 64L * 1024 * 1024;
+  // Larger preset files are refused unread: a real one is under a kilobyte.
+  static constexpr long kMaxPresetFileBytes = 1L << 20;
 
   // The host's name for the track the instance sits on (UTF-8); empty until the host gives one. The
   // format wrappers store it from the host's notifications, on the UI thread.

@@ -28,12 +28,13 @@ int64 CopyStream(IBStream& stream, HostKind hostKind, StateBuffer& out) {
   // Zeroed, so that a stream that claims more than it delivered hands over zeros, not leftovers.
   uint8_t block[vst3state::kReadBlockSize] = {};
   while (out.Size() < vst3state::kMaxCopiedBytes) {
+    const int32 wanted = std::min(vst3state::kReadBlockSize, vst3state::kMaxCopiedBytes - out.Size());
     int32 count = 0;
-    const tresult result = stream.read(block, vst3state::kReadBlockSize, &count);
+    const tresult result = stream.read(block, wanted, &count);
     if (count <= 0) break;
     if (result != kResultOk && !keepFailedReads) break;
-    // A count above the block's size cannot be true: only the block's bytes exist.
-    count = std::min(count, vst3state::kReadBlockSize);
+    // A count above what was asked cannot be true: only that many bytes exist.
+    count = std::min(count, wanted);
     if (!out.AppendBytes(block, count)) break;
   }
   return begin;

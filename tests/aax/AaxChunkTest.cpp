@@ -402,6 +402,21 @@ TEST_F(ProductChunkTest, ARawBlockRestores) {
   EXPECT_TRUE(Equal(block, static_cast<std::int32_t>(block.size())));
 }
 
+// A state is a few hundred bytes: a chunk with more than 1 MiB of data is refused with no value
+// changed, and is unequal to the state in force.
+TEST_F(ProductChunkTest, ChunksOfMoreThanOneMebibyteAreRefused) {
+  constexpr size_t kMiB = 1 << 20;
+  for (size_t size : {kMiB, kMiB + 1}) {
+    auto data = AttackSix();
+    data.resize(size, ' ');
+    plugin->GetParam(ParamIndex::Attack)->Set(3.0);
+    EXPECT_EQ(Restore(data, static_cast<std::int32_t>(size)), AAX_SUCCESS);
+    EXPECT_EQ(Value(ParamIndex::Attack), size <= kMiB ? 6.0 : 3.0) << size;
+    plugin->GetParam(ParamIndex::Attack)->Set(6.0);
+    EXPECT_EQ(Equal(data, static_cast<std::int32_t>(size)), size <= kMiB) << size;
+  }
+}
+
 TEST_F(ProductChunkTest, SizeFieldBeyondTheStateWithRoomForItStillReadsTheState) {
   auto data = AttackSix();
   data.resize(data.size() + 100, 0);

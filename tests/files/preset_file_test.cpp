@@ -352,6 +352,23 @@ TEST_F(PresetFile, ParameterFormNumbersThatAreNoValues) {
   EXPECT_EQ(plugin->GetParam(Release)->Value(), 1.0);
 }
 
+// A preset file is a few hundred bytes; anything beyond 1 MiB is refused unread, nothing changed.
+TEST_F(PresetFile, FilesLargerThanOneMebibyteAreRefused) {
+  constexpr uintmax_t kMiB = 1 << 20;
+  WriteFile(Disk("large"), ChunkFile(StateOf(*plugin), "Large"));
+  Set(Input, -50.0);
+  fs::resize_file(Disk("large"), kMiB);
+  EXPECT_TRUE(plugin->LoadPresetFile(Path("large").c_str()));
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -24.0);
+
+  Set(Input, -50.0);
+  const auto names = SlotNames(*plugin);
+  fs::resize_file(Disk("large"), kMiB + 1);
+  EXPECT_FALSE(plugin->LoadPresetFile(Path("large").c_str()));
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -50.0);
+  EXPECT_EQ(SlotNames(*plugin), names);
+}
+
 TEST_F(PresetFile, FilesLargerThanAnyPresetAreRefusedUnread) {
   std::string file = ChunkFile(StateOf(*plugin), "Large");
   Set(Input, -50.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -418,6 +419,39 @@ TEST(Vst3StateStream, ComponentStateOnTheControllerSideIsNotAppliedTwiceButAppli
   }
   EXPECT_EQ(iplug::SetComponentStateFromStream(rec, nullptr, {}), kInvalidArgument);
   EXPECT_EQ(rec.calls.size(), hooksAfterRestore);
+}
+
+// A state is a few hundred bytes. From a host stream at most 1 MiB is copied from where the state
+// begins: a state followed by more of the host's data loads without the rest being read, and a state
+// that does not fit in 1 MiB is refused with nothing changed.
+TEST(Vst3StateStream, AtMostOneMebibyteIsCopiedFromTheStream) {
+  constexpr size_t kMiB = 1 << 20;
+  RecordingPlugin source;
+  source.SetValues({-30, 2, 6.5, 0});
+  const std::string state = StreamStateOf(source, true);
+  const std::string header = "HOST HEADER";
+  for (size_t trailer : {size_t{0}, kMiB, 3 * kMiB}) {
+    RecordingPlugin rec;
+    MemoryStream s(header + state + std::string(trailer, 'h'), static_cast<int64>(header.size()));
+    EXPECT_EQ(iplug::SetStateFromStream(rec, &s, {}), kResultOk) << trailer;
+    EXPECT_EQ(rec.Values(), (std::vector<double>{-30, 2, 6.5, 0}));
+    size_t delivered = 0;
+    for (const MemoryStream::ReadCall& r : s.reads) delivered += static_cast<size_t>(std::max(r.delivered, 0));
+    EXPECT_LE(delivered, kMiB + 4) << "bytes read for a state followed by " << trailer << " bytes";
+  }
+
+  // A state whose text makes it larger than 1 MiB: refused, whole, however it is delivered.
+  for (size_t size : {kMiB - 4, kMiB + 1, 2 * kMiB}) {
+    std::string text = R"({"params":[{"name":"attack","value":6.5}],"pad":")";
+    text += std::string(size - 4 - text.size() - 2, 'p') + "\"}";
+    const std::string big = LittleEndian32(static_cast<uint32_t>(text.size())) + text;
+    ASSERT_EQ(big.size(), size);
+    RecordingPlugin rec;
+    MemoryStream s(big + LittleEndian32(0));
+    const bool fits = size + 4 <= kMiB;
+    EXPECT_EQ(iplug::SetStateFromStream(rec, &s, {}), fits ? kResultOk : kResultFalse) << size;
+    EXPECT_EQ(rec.GetParam(2)->Value(), fits ? 6.5 : 3.0) << size;
+  }
 }
 
 TEST(Vst3StateStream, ControllerStateIsEmpty) {
