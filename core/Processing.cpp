@@ -33,21 +33,41 @@ int VorlakK52::OversamplingExponent(int rate) const {
 void VorlakK52::PrepareProcessing() {
   const int rate = static_cast<int>(ProcessorSampleRate());
   const int blockSize = ProcessorBlockSize();
-  if (rate == preparedSampleRate.load() && blockSize == preparedBlockSize && !oversamplingChanged.load()) return;
-  // Rates below 1 Hz never come from a host; without a rate nothing can be prepared.
-  if (rate < 1) return;
+  // The flag is taken before the choice is read: a change made on another thread while this
+  // preparation runs raises it again, and the next block prepares for that change.
+  const bool choiceChanged = oversamplingChanged.exchange(false);
+  if (rate == preparedSampleRate.load() && blockSize == preparedBlockSize && !choiceChanged) return;
+  // Rates below 1 Hz never come from a host; without a rate nothing can be prepared, and a change
+  // of the choice waits for one.
+  if (rate < 1) {
+    if (choiceChanged) oversamplingChanged.store(true);
+    return;
+  }
 
   const int exponent = OversamplingExponent(rate);
   chain.Prepare(rate, blockSize, exponent);
   preparedSampleRate.store(rate);
   preparedBlockSize = blockSize;
   oversamplingRatio = 1 << exponent;
-  oversamplingChanged.store(false);
 
   chain.SetRatioMode(static_cast<int>(ParamValue(Ratio)));
   chain.SetAttack(1.0 - Normalised(Attack));
   chain.SetRelease(1.0 - Normalised(Release));
   if (GetHostKind() == iplug::HostKind::Logic) tailLength.store(0xFFFFFF);
+}
+
+// Other threads reset the hold to 1 at any moment: each change here is one read-modify-write, so
+// that a reset between reading the hold and writing it back is never wiped.
+void VorlakK52::LowerGainReductionHold(double gain) {
+  double hold = grPeakHold.load();
+  while (gain < hold && !grPeakHold.compare_exchange_weak(hold, gain)) {
+  }
+}
+
+void VorlakK52::RaiseGainReductionHold(double factor) {
+  double hold = grPeakHold.load();
+  while (!grPeakHold.compare_exchange_weak(hold, hold * factor)) {
+  }
 }
 
 void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
@@ -95,7 +115,7 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
 
   const double gain = chain.CompressorGain(n);
   blockGain.store(gain);
-  grPeakHold.store(std::min(gain, grPeakHold.load()));
+  LowerGainReductionHold(gain);
 
   if (ParamOn(AutoGR) && !ParamOn(CompOff) && chain.InputLevelDb() > -60.0) {
     const double grDb = std::round(GainToDb(grPeakHold.load()));
@@ -104,7 +124,7 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
       IParam* input = GetParam(Input);
       input->SetFromNormalised(input->NormalisedValue() * (grDb > target ? 1.001 : 0.999));
       SetNormalizedAndNotify(Input, input->NormalisedValue());
-      grPeakHold.store(grPeakHold.load() * 1.01);
+      RaiseGainReductionHold(1.01);
     }
   }
 

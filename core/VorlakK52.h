@@ -80,6 +80,9 @@ class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel, 
   void ApplyHandedOverChanges() override { ApplyPendingDspChanges(); }
   // The oversampling factor's exponent for the current choice at `rate`.
   int OversamplingExponent(int rate) const;
+  // The gain-reduction hold (audio thread): down to `gain` when that is lower; up by `factor`.
+  void LowerGainReductionHold(double gain);
+  void RaiseGainReductionHold(double factor);
 
   // EditorSettings: the rest of what the editor side needs.
   ProductInfo Product() const override;
