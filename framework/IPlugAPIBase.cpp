@@ -73,7 +73,10 @@ void IPlugAPIBase::SetNormalizedAndNotify(int index, double normalised) {
   if (!param) return;
   param->SetFromNormalised(normalised);
   if (OnAudioThread()) {
-    if (!EmitAudioThreadParamChange(index, normalised)) hostNotifications.Push(index, normalised);
+    // In the order raised: while older notifications wait in the queue or the UI thread is sending
+    // them, a new one queues behind them instead of leaving with this processing call ahead of them.
+    const bool olderWaiting = consumerBusy.test(std::memory_order_acquire) || !hostNotifications.Empty();
+    if (olderWaiting || !EmitAudioThreadParamChange(index, normalised)) hostNotifications.Push(index, normalised);
   } else if (tlsDeferNotifications) {
     hostNotifications.Push(index, normalised);
   } else {
