@@ -1,6 +1,7 @@
 // Preparation and the block processing of the audio chain, with the rules that run per block:
 // automatic gain, automatic gain reduction and the transport stop.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,22 @@
 
 using namespace ParamIndex;
 using iplug::IParam;
+
+namespace {
+
+// The compressors run at up to 8 times the rate, as a whole number of hertz in an int: this is the
+// highest rate that number carries. A host rate above it (none comes near) is prepared as this.
+constexpr int kHighestPreparedRate = INT32_MAX / 8;
+
+// The rate a block is prepared for: the host's rate in whole hertz (a fractional rate at its whole
+// part), held to the highest the chain carries; 0 below 1 Hz, where there is no rate to prepare.
+int WholeHertz(double rate) {
+  if (!(rate >= 1.0)) return 0;
+  if (rate >= kHighestPreparedRate) return kHighestPreparedRate;
+  return static_cast<int>(rate);
+}
+
+}  // namespace
 
 int VorlakK52::OversamplingExponent(int rate) const {
   switch (static_cast<int>(ParamValue(Oversampling))) {
@@ -31,7 +48,7 @@ int VorlakK52::OversamplingExponent(int rate) const {
 }
 
 void VorlakK52::PrepareProcessing() {
-  const int rate = static_cast<int>(ProcessorSampleRate());
+  const int rate = WholeHertz(ProcessorSampleRate());
   const int blockSize = ProcessorBlockSize();
   // The flag is taken before the choice is read: a change made on another thread while this
   // preparation runs raises it again, and the next block prepares for that change.
@@ -80,7 +97,7 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
 
   ApplyPendingDspChanges();
   if (ProcessorBlockSize() != preparedBlockSize ||
-      static_cast<int>(ProcessorSampleRate()) != preparedSampleRate.load() || oversamplingChanged.load())
+      WholeHertz(ProcessorSampleRate()) != preparedSampleRate.load() || oversamplingChanged.load())
     PrepareProcessing();
 
   if (TransportPlaying()) {
