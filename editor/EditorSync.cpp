@@ -81,7 +81,19 @@ std::string PluginInfoJson(const EditorSettings::ProductInfo& product, int uiMod
   return Compact(info);
 }
 
-std::string UserPresetListJson(const std::vector<std::string>& names) { return Compact(json(names)); }
+std::string UserPresetListJson(const std::vector<std::string>& names, size_t maxBytes) {
+  // The names in their order, as many as fit: "[" and "]", each name's JSON string, a comma between.
+  size_t size = 2;
+  size_t count = 0;
+  for (const std::string& name : names) {
+    const size_t element = Compact(json(name)).size() + (count > 0 ? 1 : 0);
+    if (size + element > maxBytes) break;
+    size += element;
+    ++count;
+  }
+  if (count == names.size()) return Compact(json(names));
+  return Compact(json(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(count))));
+}
 
 std::optional<int> ParseUiModePreference(std::string_view text) {
   const json root = json::parse(text.begin(), text.end(), nullptr, false, false);
@@ -108,6 +120,12 @@ std::optional<std::pair<int, int>> ParseResizeRequest(std::string_view text) {
   return std::make_pair(static_cast<int>(*x), static_cast<int>(*y));
 }
 
+std::pair<int, int> WithinEditorLimits(std::pair<int, int> size, const iplug::PluginConfig& config) {
+  const auto within = [](int v, int lowest, int highest) { return std::clamp(v, lowest, std::max(lowest, highest)); };
+  return {within(size.first, config.minEditorWidth, config.maxEditorWidth),
+          within(size.second, config.minEditorHeight, config.maxEditorHeight)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The open sequence and the commands
 
@@ -127,7 +145,11 @@ void EditorSync::EditorOpened() {
 }
 
 void EditorSync::SendUserPresetList() {
-  const std::string list = UserPresetListJson(settings->UserPresetNames());
+  // A list too long for one script would not reach the page at all, and with it the page's whole
+  // preset menu, factory presets included: the names that do not fit are left out.
+  const size_t fits =
+      iplug::WebViewEditorDelegate::LargestArbitraryMessage(static_cast<int>(PageMessageTag::UserPresetList));
+  const std::string list = UserPresetListJson(settings->UserPresetNames(), fits);
   plugin.SendArbitraryMessageToPage(static_cast<int>(PageMessageTag::UserPresetList), static_cast<int>(list.size()),
                                     list.data());
 }
@@ -170,7 +192,10 @@ bool EditorSync::HandlePageCommand(int msgTag, int /*ctrlTag*/, int dataSize, co
       }
       break;
     case PageMessageTag::ResizeEditor:
-      if (const auto size = ParseResizeRequest(text)) plugin.ResizeFromPage(size->first, size->second);
+      if (const auto size = ParseResizeRequest(text)) {
+        const auto [width, height] = WithinEditorLimits(*size, plugin.Config());
+        plugin.ResizeFromPage(width, height);
+      }
       break;
     default:
       break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,7 +69,9 @@ class EditorSettings {
 // name (up to its first zero byte) and the name of every preset slot.
 std::string PluginInfoJson(const EditorSettings::ProductInfo& product, int uiMode, std::string_view trackName,
                            const std::vector<std::string>& slotNames);
-std::string UserPresetListJson(const std::vector<std::string>& names);
+// The user preset list holds the names in their order, as many as fit in `maxBytes` of text; the
+// names after the first that does not fit are left out.
+std::string UserPresetListJson(const std::vector<std::string>& names, size_t maxBytes = SIZE_MAX);
 
 // The page commands' own payloads. The UI mode: the decimal number at the start of the string
 // member "dark" (as atoi reads it; a number beyond an int is held at the nearest end). The editor
@@ -75,6 +79,8 @@ std::string UserPresetListJson(const std::vector<std::string>& names);
 // positive or is beyond an int is refused.
 std::optional<int> ParseUiModePreference(std::string_view text);
 std::optional<std::pair<int, int>> ParseResizeRequest(std::string_view text);
+// A size the page asks for, held within the configuration's editor size limits.
+std::pair<int, int> WithinEditorLimits(std::pair<int, int> size, const iplug::PluginConfig& config);
 
 // The editor side of the plug-in, on the UI thread: page loading, the editor-open sequence, the
 // page commands and the periodic update.

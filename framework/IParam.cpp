@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "framework/Printf.h"
+
 namespace iplug {
 
 namespace {
@@ -197,10 +199,11 @@ void IParam::AppendDescriptionJson(std::string& out, int index) const {
   // Written piece by piece in a fixed format the page reads; names and labels are the plug-in's own
   // and hold nothing that needs escaping. Each piece has a size limit, as any printf into the text.
   constexpr size_t kPieceLimit = 8192;
+  // The numbers are the page's to read: written as in the C locale, whatever the host's locale.
   auto piece = [&](const char* format, auto... values) {
-    char buffer[kPieceLimit + 1];
-    const int n = std::snprintf(buffer, sizeof buffer, format, values...);
-    if (n > 0) out.append(buffer, std::min(static_cast<size_t>(n), kPieceLimit));
+    std::string text;
+    AppendPrintf(text, format, values...);
+    out.append(text, 0, std::min(text.size(), kPieceLimit));
   };
   piece("%s", "{");
   piece("\"id\":%i, ", index);

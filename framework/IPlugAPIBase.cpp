@@ -17,7 +17,12 @@ IPlugAPIBase::AudioThreadScope::~AudioThreadScope() { tlsOnAudioThread = previou
 bool IPlugAPIBase::OnAudioThread() { return tlsOnAudioThread; }
 
 IPlugAPIBase::IPlugAPIBase(const PluginConfig& configIn, int periodMs)
-    : IPluginBase(configIn), timerPeriodMs(periodMs) {}
+    : IPluginBase(configIn),
+      timerPeriodMs(periodMs),
+      lastInBatch(static_cast<size_t>(NParams())),
+      openPageGestures(static_cast<size_t>(NParams()), false) {
+  pageValueBatch.reserve(ParamNotificationQueue::kCapacity);
+}
 
 IPlugAPIBase::~IPlugAPIBase() { StopTimer(); }
 
@@ -37,6 +42,7 @@ void IPlugAPIBase::StopTimer() {
 void IPlugAPIBase::Tick() {
   UiThreadScope ui(uiMutex);
   DeliverQueuedHostNotifications();
+  DeliverQueuedPageValues();
   PeriodicUpdate();
 }
 
@@ -51,6 +57,57 @@ void IPlugAPIBase::DeliverQueuedHostNotifications() {
     for (int i = 0; i < NParams(); ++i) InformHostOfParamChange(i, GetParam(i)->NormalisedValue());
   }
   consumerBusy.clear(std::memory_order_release);
+}
+
+void IPlugAPIBase::QueueHostValueForPage(int index, double normalised) {
+  if (index < 0 || index >= NParams()) return;
+  hostValuesForPage.Push(index, normalised);
+}
+
+void IPlugAPIBase::DeliverQueuedPageValues() {
+  UiThreadScope ui(uiMutex);
+  pageValueBatch.clear();
+  bool batchFull = false;
+  hostValuesForPage.Drain([&](int index, double normalised) {
+    if (pageValueBatch.size() < pageValueBatch.capacity())
+      pageValueBatch.push_back({index, normalised});
+    else
+      batchFull = true;
+  });
+  if (hostValuesForPage.TakeOverflow() || batchFull) {
+    // Values were lost while the ring was full: the current ones tell the page all.
+    SendAllParameterValuesToPage();
+    return;
+  }
+  // A value the host replaced before the page could show it is not sent: the page gets the last one.
+  for (size_t i = 0; i < pageValueBatch.size(); ++i) lastInBatch[static_cast<size_t>(pageValueBatch[i].index)] = i;
+  for (size_t i = 0; i < pageValueBatch.size(); ++i) {
+    const auto& entry = pageValueBatch[i];
+    if (lastInBatch[static_cast<size_t>(entry.index)] == i) SendParameterValueToPage(entry.index, entry.normalised);
+  }
+}
+
+void IPlugAPIBase::BeginParameterEditFromPage(int index) {
+  UiThreadScope ui(uiMutex);
+  if (index < 0 || index >= NParams() || openPageGestures[static_cast<size_t>(index)]) return;
+  openPageGestures[static_cast<size_t>(index)] = true;
+  BeginInformHostOfParamChange(index);
+}
+
+void IPlugAPIBase::EndParameterEditFromPage(int index) {
+  UiThreadScope ui(uiMutex);
+  if (index < 0 || index >= NParams() || !openPageGestures[static_cast<size_t>(index)]) return;
+  openPageGestures[static_cast<size_t>(index)] = false;
+  EndInformHostOfParamChange(index);
+}
+
+bool IPlugAPIBase::PageGestureOpen(int index) const {
+  return index >= 0 && index < NParams() && openPageGestures[static_cast<size_t>(index)];
+}
+
+void IPlugAPIBase::EndOpenPageGestures() {
+  UiThreadScope ui(uiMutex);
+  for (int i = 0; i < NParams(); ++i) EndParameterEditFromPage(i);
 }
 
 void IPlugAPIBase::StartEditorPage() {
@@ -71,16 +128,20 @@ void IPlugAPIBase::HandleNavigationCompleted(bool success) {
 void IPlugAPIBase::SetNormalizedAndNotify(int index, double normalised) {
   IParam* param = GetParam(index);
   if (!param) return;
-  param->SetFromNormalised(normalised);
+  // The host hears the value the parameter holds now, in its normalised form: whoever set it may have
+  // asked for anything (a page can send 5 or -1e308), and a host keeps what it hears in its automation.
+  const double plain = param->FromNormalised(normalised);
+  param->Set(plain);
+  const double stored = param->ToNormalised(param->SnapAndClamp(plain));
   if (OnAudioThread()) {
     // In the order raised: while older notifications wait in the queue or the UI thread is sending
     // them, a new one queues behind them instead of leaving with this processing call ahead of them.
     const bool olderWaiting = consumerBusy.test(std::memory_order_acquire) || !hostNotifications.Empty();
-    if (olderWaiting || !EmitAudioThreadParamChange(index, normalised)) hostNotifications.Push(index, normalised);
+    if (olderWaiting || !EmitAudioThreadParamChange(index, stored)) hostNotifications.Push(index, stored);
   } else if (tlsDeferNotifications) {
-    hostNotifications.Push(index, normalised);
+    hostNotifications.Push(index, stored);
   } else {
-    InformHostOfParamChange(index, normalised);
+    InformHostOfParamChange(index, stored);
   }
   ApplyParamChange(index, ParamChangeSource::Editor, -1);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "framework/IPluginBase.h"
 #include "framework/ParamNotificationQueue.h"
@@ -26,10 +27,24 @@ class IPlugAPIBase : public IPluginBase {
   // for it, or older notifications still wait) waits for the UI thread, in the order raised.
   void SetNormalizedAndNotify(int index, double normalised);
 
-  // The page's parameter routes: a value as the user set it, and the edit gesture around values.
+  // The page's parameter routes: a value as the user set it, and the edit gesture around values. A
+  // parameter has one gesture at most: a second begin while one is open, and an end without one, do
+  // not reach the host.
   void SetParameterFromPage(int index, double normalised) override { SetNormalizedAndNotify(index, normalised); }
-  void BeginParameterEditFromPage(int index) override { BeginInformHostOfParamChange(index); }
-  void EndParameterEditFromPage(int index) override { EndInformHostOfParamChange(index); }
+  void BeginParameterEditFromPage(int index) override;
+  void EndParameterEditFromPage(int index) override;
+  // Whether the page has an edit gesture of `index` open. UI thread.
+  bool PageGestureOpen(int index) const;
+  // Ends every gesture the page left open: its editor closed in the middle of one. UI thread.
+  void EndOpenPageGestures();
+
+  // A value the host set through its own interface (the edit controller; any thread, its audio thread
+  // included) is shown on the page: handed to the UI thread here, without waiting or allocating, and
+  // sent to the page there, in the order the host set the values.
+  void QueueHostValueForPage(int index, double normalised);
+  // Sends the queued host values to the page: for each parameter its last queued value, in the order
+  // of those values. Runs on each tick, on the UI thread; exposed for tests.
+  void DeliverQueuedPageValues();
 
   // Web view events come on the UI thread; like the host's main-thread calls, each holds the UI
   // mutex while it runs, so that a host calling in from another thread waits for it.
@@ -109,6 +124,12 @@ class IPlugAPIBase : public IPluginBase {
   int timerPeriodMs;
   std::recursive_mutex uiMutex;
   ParamNotificationQueue hostNotifications;
+  // Host values on their way to the page (any thread to the UI thread), and the UI thread's batch.
+  ParamNotificationQueue hostValuesForPage;
+  std::vector<ParamNotificationQueue::Entry> pageValueBatch;
+  std::vector<size_t> lastInBatch;
+  // The page's open edit gestures, by parameter. UI thread.
+  std::vector<bool> openPageGestures;
   // The queue has one consumer at a time: the UI thread's tick or the audio thread's process call.
   std::atomic_flag consumerBusy;
   std::unique_ptr<Timer> timer;

@@ -114,6 +114,15 @@ void WebViewEditorDelegate::SendArbitraryMessageToPage(int msgTag, int dataSize,
   EvaluateScript(script);
 }
 
+size_t WebViewEditorDelegate::LargestArbitraryMessage(int msgTag) {
+  // SAMFD(tag, length, "base64"): the template's own 13 characters, the tag, the length's digits
+  // and the base64 text, which comes in groups of four characters for three bytes.
+  const size_t fixed = 13 + std::to_string(msgTag).size();
+  size_t encoded = (kLongestScriptEverywhere - fixed) / 4 * 4;
+  while (encoded > 0 && fixed + std::to_string(encoded + 1).size() + encoded > kLongestScriptEverywhere) encoded -= 4;
+  return encoded / 4 * 3;
+}
+
 void WebViewEditorDelegate::SendMidiMessageToPage(uint8_t status, uint8_t data1, uint8_t data2) {
   std::string script;
   AssignPrintf(script, "SMMFD(%i, %i, %i)", status, data1, data2);

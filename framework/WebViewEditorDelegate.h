@@ -15,6 +15,11 @@ class WebViewEditorDelegate : public IEditorDelegate, public IWebView {
  public:
   // Scripts are formatted into a text of at most this many bytes; longer ones are cut.
   static constexpr size_t kMaxScriptBytes = 1048576;
+  // The longest script that every profile's web view runs whole: WebView2 takes 1,048,576 UTF-16
+  // units with the terminator, and the scripts that carry payloads are ASCII, a unit per byte.
+  static constexpr size_t kLongestScriptEverywhere = kMaxScriptBytes - 1;
+  // The largest payload whose SAMFD call with `msgTag` is no longer than that.
+  static size_t LargestArbitraryMessage(int msgTag);
 
   WebViewEditorDelegate(int nParams, int editorWidth, int editorHeight);
   ~WebViewEditorDelegate() override;

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "host/EditorHost.h"
@@ -399,6 +402,8 @@ class EditorRun {
     } else if (command == "set") {
       const bool ok = session.SetParameter(argument, why);
       Reply(command, {{"ok", ok}, {"error", why}});
+    } else if (command == "setnormalized") {
+      Reply(command, SetNormalized(argument));
     } else if (command == "preset") {
       const bool ok = session.RecallPreset(argument, why);
       Reply(command, {{"ok", ok}, {"error", why}});
@@ -418,6 +423,42 @@ class EditorRun {
     } else {
       Reply(command, {{"error", "unknown command"}});
     }
+  }
+
+  // "[--thread] ID VALUE [ID VALUE ...]": the edit controller's setParamNormalized for each pair in
+  // turn, as a host automating the plug-in calls it: from this (the UI) thread, or with --thread from
+  // another thread of the host's, as hosts may. The numbers are read as in the C locale.
+  json SetNormalized(const std::string& argument) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < argument.size();) {
+      const size_t end = std::min(argument.find(' ', at), argument.size());
+      if (end > at) words.push_back(argument.substr(at, end - at));
+      at = end + 1;
+    }
+    const bool otherThread = !words.empty() && words.front() == "--thread";
+    if (otherThread) words.erase(words.begin());
+    std::vector<std::pair<Vst::ParamID, double>> values;
+    for (size_t i = 0; i + 1 < words.size(); i += 2) {
+      unsigned long id = 0;
+      double value = 0;
+      const auto& [idText, valueText] = std::tie(words[i], words[i + 1]);
+      if (std::from_chars(idText.data(), idText.data() + idText.size(), id).ec != std::errc{} ||
+          std::from_chars(valueText.data(), valueText.data() + valueText.size(), value).ec != std::errc{})
+        return {{"ok", false}, {"error", "expected [--thread] ID VALUE [ID VALUE ...]"}};
+      values.emplace_back(static_cast<Vst::ParamID>(id), value);
+    }
+    if (values.empty() || words.size() % 2 != 0)
+      return {{"ok", false}, {"error", "expected [--thread] ID VALUE [ID VALUE ...]"}};
+    Vst::IEditController* controller = session.Plugin().Controller();
+    bool ok = true;
+    const auto set = [&] {
+      for (const auto& [id, value] : values) ok = controller->setParamNormalized(id, value) == kResultOk && ok;
+    };
+    if (otherThread)
+      std::thread(set).join();
+    else
+      set();
+    return {{"ok", ok}, {"thread", otherThread ? "other" : "ui"}};
   }
 
   json Parameters() {
@@ -479,6 +520,10 @@ class EditorRun {
 int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
   Options options;
   if (!Parse(argc, argv, options, err)) return 2;
+  // As a host application with a user interface does: the process runs in its user's locale (a
+  // decimal comma in a German or French session), and its plug-ins with it. The control channel's
+  // JSON does not depend on it.
+  std::setlocale(LC_ALL, "");
 
   // The host chooses the engine behind its plug-ins' web views before any editor opens.
   standin::EngineSettings engine;

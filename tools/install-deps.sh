@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libsndfile1-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libclang-rt-14-dev
   nodejs chromium
+  locales
   ardour sox
   ladspa-sdk lsp-plugins-ladspa
 )

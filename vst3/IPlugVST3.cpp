@@ -332,7 +332,7 @@ ParamValue IPlugVST3::getParamNormalized(ParamID id) {
 tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
   // No lock, and no call back into the host from here: hosts (Ardour among them) call this from
   // their audio thread while automating. The parameter logic is safe on any thread; the host
-  // notifications of dependent changes wait for the UI timer.
+  // notifications of dependent changes, and the page's copy of the value, wait for the UI timer.
   DeferredNotificationScope deferred;
   double v;
   if (!Normalised(value, v)) return kInvalidArgument;
@@ -347,7 +347,10 @@ tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
   IParam& param = *GetParam(static_cast<int>(id));
   const double before = param.Value();
   param.SetFromNormalised(v);
-  if (param.Value() != before) ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, -1);
+  if (param.Value() == before) return kResultOk;
+  // The page shows what the host set; it hears of it on the UI thread.
+  QueueHostValueForPage(static_cast<int>(id), param.NormalisedValue());
+  ApplyParamChange(static_cast<int>(id), ParamChangeSource::Host, -1);
   return kResultOk;
 }
 
@@ -379,6 +382,8 @@ void IPlugVST3::EditorViewRemoved(IPlugVST3View& view) {
   if (attachedView != &view) return;
   DetachEditorView();
   attachedView = nullptr;
+  // No page is left to end the gestures it began: the host would keep writing automation.
+  EndOpenPageGestures();
 }
 
 void IPlugVST3::EditorResizedByHost(int width, int height) {
@@ -435,6 +440,11 @@ void IPlugVST3::InformHostOfParamChange(int index, double normalised) {
   UiThreadScope ui(UiMutex());
   if (!componentHandler || index < 0) return;
   const ParamID id = static_cast<ParamID>(index);
+  // Inside the page's own gesture the edit is part of it; a gesture of its own would nest in it.
+  if (PageGestureOpen(index)) {
+    componentHandler->performEdit(id, normalised);
+    return;
+  }
   componentHandler->beginEdit(id);
   componentHandler->performEdit(id, normalised);
   componentHandler->endEdit(id);

@@ -14,7 +14,8 @@
 // https://<documentHost>/document-<id>.html and answers that request itself from memory (the
 // DevTools Fetch domain intercepts it before any network is involved), so document-creation scripts,
 // DOMContentLoaded and the load event behave as for any page, and the document's size is not bound by
-// a URL limit. A navigation completes at the document's load event.
+// a URL limit. A navigation completes at the document's load event. Navigations the page makes itself
+// (a reload) are reported when their document's load event comes, as the real web views report them.
 
 #include <chrono>
 #include <memory>

@@ -51,6 +51,8 @@ class RecordingEngine final : public WebEngine {
   // A navigation by id: ignored by the delivery when it is no longer the running one, as a late
   // browser report is.
   void SimulateNavigationCompleted(NavigationId id, bool success);
+  // A navigation the page made itself (a reload) ends; it gets the next id.
+  void SimulatePageNavigationCompleted(bool success = true);
 
   void SimulateConsoleMessage(std::string level, std::string text);
 

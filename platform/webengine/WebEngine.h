@@ -66,8 +66,11 @@ class WebEngineListener {
   virtual ~WebEngineListener() = default;
   // The page posted through the channel; `json` is the serializer's text.
   virtual void OnMessage(const std::string& json) = 0;
-  // A navigation started by NavigateToString ended: loaded (success) or failed. A navigation that a
-  // later NavigateToString replaced before it finished ends unsuccessfully. Each id ends once.
+  // A main-frame navigation ended: loaded (success) or failed. One started by NavigateToString ends
+  // under the id that call returned; a navigation that a later NavigateToString replaced before it
+  // finished ends unsuccessfully. One the page made itself (location.reload(), a new location) is
+  // reported too, as both web views report it, under an id of its own, handed out when it ends. It
+  // succeeds when it loaded the document shown from memory again. Each id ends once.
   virtual void OnNavigationCompleted(NavigationId id, bool success) = 0;
   // The browser, or the page's renderer, went away. Calls after a lost browser fail quietly.
   virtual void OnProcessFailed(const std::string& reason) { (void)reason; }
@@ -114,7 +117,8 @@ class WebEngine {
   // nothing is reported. A navigation still running is replaced and reported as failed.
   NavigationId NavigateToString(std::string html);
 
-  // True from NavigateToString until its OnNavigationCompleted is delivered.
+  // True from NavigateToString until its OnNavigationCompleted is delivered. (Navigations the page
+  // makes itself are only heard of when they end.)
   bool IsLoading() const;
 
   // The page's viewport size (in a real window: the window's frame).
@@ -146,6 +150,8 @@ class WebEngine {
   // Delivery through the dispatcher; callable from any thread.
   void DeliverMessage(std::string json);
   void DeliverNavigationCompleted(NavigationId id, bool success);
+  // A main-frame navigation the page made itself ended; it gets its id on the owner's thread.
+  void DeliverPageNavigationCompleted(bool success);
   void DeliverScriptResult(ScriptCallback done, ScriptResult result);
   void DeliverDone(DoneCallback done, bool ok, std::string error);
   void DeliverProcessFailed(std::string reason);
@@ -160,7 +166,6 @@ class WebEngine {
 
   Dispatcher post_;
   std::shared_ptr<Delivery> delivery_;
-  NavigationId lastNavigation_ = 0;
 };
 
 }  // namespace webengine

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/PluginPtr.h"
 #include "bridge/RecordingWebView.h"
 #include "core/ParamIndex.h"
 #include "core/VorlakK52.h"
@@ -19,17 +20,13 @@
 
 using namespace ParamIndex;
 using bridgetest::AttachRecordingEditor;
+using bridgetest::MakePlugin;
+using bridgetest::PluginPtr;
 using bridgetest::CallsOf;
 using bridgetest::DecodeBase64;
 using bridgetest::ParseCall;
 
 namespace {
-
-struct PluginRelease {
-  void operator()(VorlakK52* p) const { p->release(); }
-};
-using PluginPtr = std::unique_ptr<VorlakK52, PluginRelease>;
-PluginPtr MakePlugin() { return PluginPtr(new VorlakK52(iplug::InstanceInfo{})); }
 
 std::string Description(const VorlakK52& plugin, int index) {
   std::string text;
@@ -204,8 +201,9 @@ TEST(PageRoutes, TheUsersValueReachesParameterDspAndHost) {
   plugin->OnMessageFromWebView(R"({"msg":"EPCFUI","paramIdx":0})");
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0);
 
-  // The host hears each value the page sets, as the page's normalised value; the page's gesture
-  // reaches it as well. (How the format wraps single edits in gestures of its own is its concern.)
+  // The host hears each value the page sets, as the normalised value the parameter then holds (the
+  // page's 0.6 is ratio 2 of 0..4); the page's gesture reaches it as well. (How the format wraps
+  // single edits in gestures of its own is its concern.)
   using Call = vorlak::test::RecordingComponentHandler::Call;
   std::vector<std::pair<unsigned, double>> edits;
   int begins = 0, ends = 0;
@@ -214,7 +212,7 @@ TEST(PageRoutes, TheUsersValueReachesParameterDspAndHost) {
     if (r.call == Call::BeginEdit && r.id == 0) ++begins;
     if (r.call == Call::EndEdit && r.id == 0) ++ends;
   }
-  EXPECT_EQ(edits, (std::vector<std::pair<unsigned, double>>{{2u, 0.6}, {0u, 0.5}}));
+  EXPECT_EQ(edits, (std::vector<std::pair<unsigned, double>>{{2u, 0.5}, {0u, 0.5}}));
   EXPECT_GE(begins, 1);
   EXPECT_EQ(begins, ends);
   plugin->setComponentHandler(nullptr);

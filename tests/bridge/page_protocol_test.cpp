@@ -218,6 +218,19 @@ TEST(PageSenders, ScriptsAreCutAtTheOneMebibyteLimit) {
   }
 }
 
+TEST(PageSenders, TheLargestPayloadThatRunsOnEveryProfile) {
+  // WebView2 runs scripts of up to 1,048,576 UTF-16 units with the terminator: 1,048,575 ASCII bytes.
+  constexpr size_t kLongest = iplug::WebViewEditorDelegate::kLongestScriptEverywhere;
+  static_assert(kLongest == 1048575);
+  for (int tag : {200, -2, 7, -1000000}) {
+    const size_t n = iplug::WebViewEditorDelegate::LargestArbitraryMessage(tag);
+    EXPECT_LE(ExpectedSamfd(tag, std::string(n, 'x')).size(), kLongest) << tag;
+    // The next size needs four more base64 characters, which no longer fit.
+    EXPECT_GT(ExpectedSamfd(tag, std::string(n + 1, 'x')).size(), kLongest) << tag;
+    EXPECT_EQ(n % 3, 0u) << "whole groups, no fill";
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The parser
 

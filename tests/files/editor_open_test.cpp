@@ -1,6 +1,7 @@
 // The editor-open sequence after a page load: descriptions, values, the plug-in information and the
 // user preset list, in that order; what the information carries on each deliverable.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -124,11 +125,49 @@ TEST_F(EditorOpen, NamesOnDiskThatAreNotUtf8) {
   EXPECT_EQ(Messages(*log, 200), std::vector<std::string>{"[\"bad\xEF\xBF\xBD\"]"});
 }
 
+TEST_F(EditorOpen, ALongPresetFolderSendsTheNamesThatFit) {
+  // Thousands of long names: their list is well over what one script may carry.
+  fs::create_directories(Folder());
+  for (int i = 0; i < 5000; ++i) {
+    const std::string number = std::to_string(100000 + i);
+    WriteFile(Folder() / (std::string(235, 'n') + number + ".fxp"), "x");
+  }
+  PluginPtr plugin = MakePlugin();
+  auto log = Open(*plugin);
+  ASSERT_EQ(log->scripts.size(), 42u) << "the whole sequence";
+  EXPECT_EQ(Messages(*log, -2), std::vector<std::string>{ExpectedInfo(0, "")}) << "the factory presets as ever";
+
+  const std::string& script = log->scripts.back();
+  ASSERT_EQ(script.rfind("SAMFD(200, ", 0), 0u);
+  ASSERT_LT(script.size(), iplug::WebViewEditorDelegate::kMaxScriptBytes) << "runs on every profile";
+  const auto list = nlohmann::json::parse(DecodeBase64(ParseCall(script).args[2]), nullptr, false);
+  ASSERT_TRUE(list.is_array());
+  const std::vector<std::string>& names = plugin->UserPresetNames();
+  ASSERT_EQ(names.size(), 5000u);
+  ASSERT_GT(list.size(), 3000u);
+  ASSERT_LT(list.size(), names.size());
+  // The names as the folder lists them, up to the first that no longer fits.
+  for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i], names[i]) << i;
+  std::vector<std::string> oneMore(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(list.size() + 1));
+  const std::string longer = vorlak::UserPresetListJson(oneMore);
+  const std::string longerScript = "SAMFD(200, " +
+                                   std::to_string(iplug::EncodeBase64(longer.data(), longer.size()).size() + 1) +
+                                   ", \"" + iplug::EncodeBase64(longer.data(), longer.size()) + "\")";
+  EXPECT_GE(longerScript.size(), iplug::WebViewEditorDelegate::kMaxScriptBytes) << "one name more would not run";
+}
+
 TEST(EditorTexts, ListsAndInformationAreCompactJson) {
   EXPECT_EQ(vorlak::UserPresetListJson({}), "[]");
   EXPECT_EQ(vorlak::UserPresetListJson({"a", "", "Caf\xC3\xA9", "q\"b\\s\n"}),
             "[\"a\",\"\",\"Caf\xC3\xA9\",\"q\\\"b\\\\s\\n\"]");
   EXPECT_EQ(vorlak::UserPresetListJson({"\xFF\xFE", "ok\xC3"}), "[\"\xEF\xBF\xBD\xEF\xBF\xBD\",\"ok\xEF\xBF\xBD\"]");
+  // Within a size: the names in order up to the first that does not fit; none after it.
+  EXPECT_EQ(vorlak::UserPresetListJson({"a", "bb", "c"}, 10), R"(["a","bb"])");
+  EXPECT_EQ(vorlak::UserPresetListJson({"a", "bb", "c"}, 9), R"(["a"])");
+  EXPECT_EQ(vorlak::UserPresetListJson({"a", "bbbbbb", "c"}, 12), R"(["a"])");
+  EXPECT_EQ(vorlak::UserPresetListJson({"a", "bb", "c"}, 14), R"(["a","bb","c"])");
+  EXPECT_EQ(vorlak::UserPresetListJson({"q\"b"}, 6), "[]") << "measured as written, escapes included";
+  EXPECT_EQ(vorlak::UserPresetListJson({"a"}, 0), "[]");
   const vorlak::EditorSettings::ProductInfo product{"N", "M", "1.2.3", "Jan 1 2000", "C", 10, 20};
   EXPECT_EQ(vorlak::PluginInfoJson(product, -3, "T", {"x"}),
             R"({"buildDate":"Jan 1 2000","copyright":"C","dark":-3,"factoryPresets":["x"],"height":20,)"

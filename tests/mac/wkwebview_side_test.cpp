@@ -242,6 +242,18 @@ TEST_F(WKWebViewSideTest, AFailedLoadIsNotReportedAsLoaded) {
   EXPECT_TRUE(owner.heard.empty());
 }
 
+TEST_F(WKWebViewSideTest, ThePagesOwnReloadIsANavigationToo) {
+  AttachAndLoad();
+  // The page reloads itself (location.reload()): WebKit tells the navigation delegate of it as of any
+  // main-frame navigation, and the editor's open sequence runs again for the new document.
+  Engine().SimulatePageNavigationCompleted(true);
+  ASSERT_TRUE(Pump([&] { return owner.heard.size() == 1; }));
+  EXPECT_EQ(owner.heard, std::vector<std::string>{"navigation ok"});
+  Engine().SimulatePageNavigationCompleted(false);
+  Drain();
+  EXPECT_EQ(owner.heard.size(), 1u) << "a failed one is not reported as loaded";
+}
+
 TEST_F(WKWebViewSideTest, AParentThatIsNoViewIsRefused) {
   int notAView = 0;
   EXPECT_EQ(side->OpenWebView(&notAView, 0, 0, 800, 600, 1.0f), nullptr);

@@ -284,23 +284,45 @@ describe('editor size', () => {
     });
   }
 
+  // Holds the resize handle and moves the pointer to each of `xs` (at `clientY`); the size the page
+  // asks for at each. Past the window's edge the events come from the window as the host delivers them.
+  async function requestsWhileDragging(editor, xs, clientY) {
+    await editor.openSequence();
+    await editor.clearSent();
+    const box = await editor.page.locator('#resize-handle').boundingBox();
+    await editor.page.mouse.move(box.x + 20, box.y + 20);
+    await editor.page.mouse.down();
+    const sizes = await editor.page.evaluate(([positions, y]) => positions.map((clientX) => {
+      window.__sent.length = 0;
+      window.dispatchEvent(new MouseEvent('mousemove', { clientX, clientY: y, buttons: 1 }));
+      return JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(JSON.parse(window.__sent[0]).data), (c) => c.charCodeAt(0))));
+    }), [xs, clientY]);
+    await editor.page.mouse.up();
+    return sizes;
+  }
+
   test('pointer positions beyond the limits keep requesting the limit (Windows, ratio 1.5)', async () => {
     await withPage({ platform: 'Win32', deviceScaleFactor: 1.5 }, async (editor) => {
-      await editor.openSequence();
-      await editor.clearSent();
-      const box = await editor.page.locator('#resize-handle').boundingBox();
-      await editor.page.mouse.move(box.x + 20, box.y + 20);
-      await editor.page.mouse.down();
-      // Past the window's edge the events come from the window as the host delivers them.
-      const sizes = await editor.page.evaluate(() => [1000, 3000, 10].map((clientX) => {
-        window.__sent.length = 0;
-        window.dispatchEvent(new MouseEvent('mousemove', { clientX, clientY: 500, buttons: 1 }));
-        return JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(JSON.parse(window.__sent[0]).data), (c) => c.charCodeAt(0))));
-      }));
-      await editor.page.mouse.up();
+      const sizes = await requestsWhileDragging(editor, [1000, 3000, 10], 500);
       assert.deepEqual(sizes, [{ x: 1500, y: 1125 }, { x: 1600, y: 1200 }, { x: 400, y: 300 }]);
     });
   });
+
+  // A page that builds its controls at a size far from 800 by 600 (the host resized the editor, then
+  // the page loaded again) still asks for sizes within the editor's limits, at its own aspect ratio.
+  const starts = [
+    { width: 2000, height: 1500, xs: [3000, 10], sizes: [[2400, 1800], [1000, 750]] },
+    { width: 1800, height: 600, xs: [3000, 10], sizes: [[2400, 800], [900, 300]] },
+    { width: 450, height: 150, xs: [3000, 10], sizes: [[900, 300], [600, 200]] },
+  ];
+  for (const s of starts) {
+    test(`a page that started at ${s.width} x ${s.height} asks for sizes within the editor's limits`, async () => {
+      await withPage({ width: s.width, height: s.height }, async (editor) => {
+        const sizes = await requestsWhileDragging(editor, s.xs, 100);
+        assert.deepEqual(sizes.map(({ x, y }) => [Math.round(x * 1e6) / 1e6, Math.round(y * 1e6) / 1e6]), s.sizes);
+      });
+    });
+  }
 
   test('no resize handle on iOS', async () => {
     await withPage({ userAgent: 'Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) iOS' }, async (editor) => {

@@ -52,3 +52,11 @@ test('the markup uses the same numbers', () => {
   const options = [...uiModeSelect[1].matchAll(/<option value="(-?\d+)">(\w+)<\/option>/g)].map((m) => Number(m[1]));
   assert.deepEqual(options, Object.values(tags.UiMode).sort((a, b) => a - b));
 });
+
+test('the page keeps its size requests within the configuration\'s editor size limits', () => {
+  const config = read('core/ProductConfig.cpp');
+  const limit = (name) => Number(config.match(new RegExp(`c\\.${name} = (\\d+);`))[1]);
+  assert.deepEqual(
+    [page.kEditorMinWidth, page.kEditorMaxWidth, page.kEditorMinHeight, page.kEditorMaxHeight],
+    [limit('minEditorWidth'), limit('maxEditorWidth'), limit('minEditorHeight'), limit('maxEditorHeight')]);
+});

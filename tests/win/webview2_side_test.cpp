@@ -232,6 +232,18 @@ TEST_F(WebView2SideTest, PageMessagesAndNavigationsReachTheOwnerOnTheUiThread) {
   EXPECT_EQ(owner.heard.back(), "navigation failed");
 }
 
+TEST_F(WebView2SideTest, ThePagesOwnReloadIsANavigationToo) {
+  OpenAndWait();
+  Engine().SimulateNavigationCompleted(true);
+  ASSERT_TRUE(Pump([&] { return owner.heard.size() == 2; }));
+  // The page reloads itself (location.reload()): WebView2 reports that navigation as well, and the
+  // editor's open sequence runs again for the new document.
+  Engine().SimulatePageNavigationCompleted(true);
+  Engine().SimulatePageNavigationCompleted(false);
+  ASSERT_TRUE(Pump([&] { return owner.heard.size() == 4; }));
+  EXPECT_EQ(owner.heard, (std::vector<std::string>{"start", "navigation ok", "navigation ok", "navigation failed"}));
+}
+
 TEST_F(WebView2SideTest, APageThatDoesNotConvertShowsEmpty) {
   owner.page = "<p>\xc3</p>";
   OpenAndWait();

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -90,7 +89,8 @@ class ChromiumEngine::Session {
   void OnEvent(const std::string& method, const Json& params, const std::string& sessionId);
   void OnRequestPaused(const Json& params, const std::string& sessionId);
   void OnNavigateReply(NavigationId id, const Json& result, const std::string& error);
-  void OnLoad(const std::string& loaderId);
+  void OnFrameNavigated(const Json& frame);
+  void OnLoad(const std::string& frameId, const std::string& loaderId);
   void Complete(NavigationId id, bool success);
   void Lose(const std::string& reason, bool browserGone);
   std::string DocumentPath(NavigationId id) const { return "/document-" + std::to_string(id) + ".html"; }
@@ -115,8 +115,10 @@ class ChromiumEngine::Session {
   NavigationId documentId_ = 0;
   std::shared_ptr<const std::string> documentHtml_;
   NavigationId runningNavigation_ = 0;  // started and not yet reported
-  std::map<std::string, NavigationId> navigationByLoader_;
-  std::deque<std::string> loadedLoaders_;  // loads seen before the navigate reply named their loader
+  // The main frame and the document it holds now (its loader and URL), from its last commit.
+  std::string mainFrameId_;
+  std::string committedLoader_;
+  std::string committedUrl_;
 };
 
 ChromiumEngine::Session::Session(ChromiumEngine& engine, ChromiumOptions options)
@@ -322,41 +324,46 @@ bool ChromiumEngine::Session::Navigate(NavigationId id, std::string html) {
 }
 
 void ChromiumEngine::Session::OnNavigateReply(NavigationId id, const Json& result, const std::string& error) {
+  // A navigation that started ends at its document's load (OnLoad); one that did not ends here.
   const std::string errorText = result.value("errorText", std::string());
   const std::string loaderId = result.value("loaderId", std::string());
-  if (!error.empty() || !errorText.empty() || loaderId.empty()) return Complete(id, false);
-  bool loaded = false;
-  {
-    std::lock_guard lock(mutex_);
-    // Loaders of replaced navigations never load; forget them.
-    for (auto it = navigationByLoader_.begin(); it != navigationByLoader_.end();) {
-      it = it->second < id ? navigationByLoader_.erase(it) : std::next(it);
-    }
-    for (auto it = loadedLoaders_.begin(); it != loadedLoaders_.end(); ++it) {
-      if (*it == loaderId) {
-        loadedLoaders_.erase(it);
-        loaded = true;
-        break;
-      }
-    }
-    if (!loaded) navigationByLoader_[loaderId] = id;
-  }
-  if (loaded) Complete(id, true);
+  if (!error.empty() || !errorText.empty() || loaderId.empty()) Complete(id, false);
 }
 
-void ChromiumEngine::Session::OnLoad(const std::string& loaderId) {
-  NavigationId id = 0;
+void ChromiumEngine::Session::OnFrameNavigated(const Json& frame) {
+  // Frames inside the document have a parent; only the main frame's documents are navigations.
+  if (!frame.is_object() || frame.contains("parentId")) return;
+  std::lock_guard lock(mutex_);
+  mainFrameId_ = frame.value("id", std::string());
+  committedLoader_ = frame.value("loaderId", std::string());
+  committedUrl_ = frame.value("url", std::string());
+}
+
+void ChromiumEngine::Session::OnLoad(const std::string& frameId, const std::string& loaderId) {
+  NavigationId ours = 0;
+  bool pageLoaded = false;
   {
     std::lock_guard lock(mutex_);
-    if (auto it = navigationByLoader_.find(loaderId); it != navigationByLoader_.end()) {
-      id = it->second;
-      navigationByLoader_.erase(it);
-    } else {
-      loadedLoaders_.push_back(loaderId);
-      if (loadedLoaders_.size() > 16) loadedLoaders_.pop_front();
+    // A frame inside the document, or a document the main frame no longer holds.
+    if (frameId.empty() || frameId != mainFrameId_ || loaderId != committedLoader_) return;
+    if (documentId_ != 0 && committedUrl_ == origin_ + DocumentPath(documentId_)) {
+      // The document shown from memory: loaded by its own navigation, or again by the page's
+      // (location.reload()).
+      if (runningNavigation_ == documentId_)
+        ours = runningNavigation_;
+      else
+        pageLoaded = true;
+    } else if (committedUrl_.rfind(origin_ + "/document-", 0) == 0) {
+      // A document that a later one replaced: its end has been reported already.
+      return;
     }
+    // Otherwise the page went somewhere with nothing to show: nothing else lives at our origin, and
+    // there is no network.
   }
-  if (id != 0) Complete(id, true);
+  if (ours != 0)
+    Complete(ours, true);
+  else
+    engine_.DeliverPageNavigationCompleted(pageLoaded);
 }
 
 void ChromiumEngine::Session::Complete(NavigationId id, bool success) {
@@ -376,8 +383,11 @@ void ChromiumEngine::Session::OnEvent(const std::string& method, const Json& par
   }
   if (method == "Fetch.requestPaused") {
     OnRequestPaused(params, sessionId);
+  } else if (method == "Page.frameNavigated") {
+    OnFrameNavigated(params.value("frame", Json::object()));
   } else if (method == "Page.lifecycleEvent") {
-    if (params.value("name", std::string()) == "load") OnLoad(params.value("loaderId", std::string()));
+    if (params.value("name", std::string()) == "load")
+      OnLoad(params.value("frameId", std::string()), params.value("loaderId", std::string()));
   } else if (method == "Runtime.bindingCalled") {
     if (params.value("name", std::string()) == bindingName_)
       engine_.DeliverMessage(params.value("payload", std::string()));

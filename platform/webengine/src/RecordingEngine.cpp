@@ -88,6 +88,11 @@ void RecordingEngine::SimulateNavigationCompleted(NavigationId id, bool success)
   DeliverNavigationCompleted(id, success);
 }
 
+void RecordingEngine::SimulatePageNavigationCompleted(bool success) {
+  if (IsClosed() || failed_) return;
+  DeliverPageNavigationCompleted(success);
+}
+
 void RecordingEngine::SimulateConsoleMessage(std::string level, std::string text) {
   if (IsClosed() || failed_) return;
   DeliverConsoleMessage(std::move(level), std::move(text));

@@ -39,6 +39,7 @@ struct WebEngine::Delivery {
   WebEngineListener* listener = nullptr;
   NavigationId current = 0;  // the navigation whose end is still to be reported, if !currentDone
   bool currentDone = true;
+  NavigationId lastId = 0;  // the latest id handed out, to NavigateToString or to a page's navigation
 
   bool Live() const { return !closed.load(std::memory_order_acquire); }
 };
@@ -75,7 +76,7 @@ NavigationId WebEngine::NavigateToString(std::string html) {
       if (dp->Live() && dp->listener) dp->listener->OnNavigationCompleted(replaced, false);
     });
   }
-  const NavigationId id = ++lastNavigation_;
+  const NavigationId id = ++d.lastId;
   // Current before the engine starts it, so that no report of it can be mistaken for a stale one.
   d.current = id;
   d.currentDone = false;
@@ -130,6 +131,14 @@ void WebEngine::DeliverNavigationCompleted(NavigationId id, bool success) {
   });
 }
 
+void WebEngine::DeliverPageNavigationCompleted(bool success) {
+  Post([dp = delivery_, success] {
+    if (!dp->Live()) return;
+    const NavigationId id = ++dp->lastId;
+    if (dp->listener) dp->listener->OnNavigationCompleted(id, success);
+  });
+}
+
 void WebEngine::DeliverScriptResult(ScriptCallback done, ScriptResult result) {
   if (!done) return;
   Post([dp = delivery_, done = std::move(done), result = std::move(result)] {
@@ -156,6 +165,6 @@ void WebEngine::DeliverConsoleMessage(std::string level, std::string text) {
   });
 }
 
-NavigationId WebEngine::CurrentNavigation() const { return lastNavigation_; }
+NavigationId WebEngine::CurrentNavigation() const { return delivery_->lastId; }
 
 }  // namespace webengine

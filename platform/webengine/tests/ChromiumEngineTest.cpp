@@ -419,6 +419,37 @@ TEST_F(ChromiumEngineTest, SecondNavigateToStringReplacesTheFirst) {
   EXPECT_EQ(listener.completionOrder.size(), 3u);
 }
 
+TEST_F(ChromiumEngineTest, ThePagesOwnNavigationsAreReportedToo) {
+  Start();
+  engine->AddScriptOnDocumentCreated("window.created = (window.created || 0) + 1;");
+  ASSERT_TRUE(Load("<title>doc</title><script>window.chrome.webview.postMessage('loaded')</script>"));
+  ASSERT_EQ(listener.completionOrder.size(), 1u);
+
+  // The page reloads itself: a new document, its scripts and the channel again, reported under an
+  // id of its own once it has loaded.
+  engine->ExecuteScript("location.reload()");
+  ASSERT_TRUE(loop.RunUntil([&] { return listener.completionOrder.size() == 2; }, 60s));
+  const NavigationId reload = listener.completionOrder.back();
+  EXPECT_GT(reload, 1u);
+  EXPECT_TRUE(listener.completions[reload]) << "the document from memory loaded again";
+  EXPECT_FALSE(engine->IsLoading());
+  EXPECT_EQ(EvalJson("[document.title, created, document.readyState]"), R"(["doc",1,"complete"])");
+  EXPECT_EQ(listener.messages, (std::vector<std::string>{"\"loaded\"", "\"loaded\""}));
+
+  // Somewhere with nothing to show: reported, unsuccessfully.
+  engine->ExecuteScript("location.href = '/elsewhere.html'");
+  ASSERT_TRUE(loop.RunUntil([&] { return listener.completionOrder.size() == 3; }, 60s));
+  EXPECT_FALSE(listener.completions[listener.completionOrder.back()]);
+
+  // A document shown from memory afterwards has the next id, and loads.
+  const NavigationId next = engine->NavigateToString("<p>next</p>");
+  EXPECT_GT(next, listener.completionOrder.back());
+  ASSERT_TRUE(WaitForCompletion(next));
+  EXPECT_TRUE(listener.completions[next]);
+  loop.RunFor(500ms);
+  EXPECT_EQ(listener.completionOrder.size(), 4u) << "each navigation is reported once";
+}
+
 TEST_F(ChromiumEngineTest, ScriptsExecutedWhileLoadingAreAnsweredAndHarmNothing) {
   Start();
   ASSERT_TRUE(Load("<p>warm-up</p>"));

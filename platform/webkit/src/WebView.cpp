@@ -84,16 +84,23 @@ class WKWebView::Listener final : public webengine::WebEngineListener {
     const WKNavigation* done = nullptr;
     for (const auto& n : view.navigations)
       if (n->navigationId() == navigation) done = n.get();
+    // One the page made itself (a reload) has a navigation object too, as in WebKit, though nobody
+    // asked for it; it lives for the delegate's call.
+    const WKNavigation pageNavigation(navigation);
+    const bool pageMade = done == nullptr;
+    if (pageMade) done = &pageNavigation;
     if (WKNavigationDelegate* delegate = view.navigation) {
       if (success)
         delegate->webView_didFinishNavigation(&view, done);
       else
-        delegate->webView_didFailNavigation_withError(&view, done,
-                                                      NSError("NSURLErrorDomain", -999, "The navigation was replaced"));
+        delegate->webView_didFailNavigation_withError(
+            &view, done,
+            pageMade ? NSError("NSURLErrorDomain", -1100, "The requested URL was not found on this server")
+                     : NSError("NSURLErrorDomain", -999, "The navigation was replaced"));
     }
     if (!*alive) return;
-    // Navigations that ended are forgotten, this one included.
-    std::erase_if(view.navigations, [&](const auto& n) { return n->navigationId() <= navigation; });
+    // Navigations that ended are forgotten, this one included; a page's own ends no load of ours.
+    if (!pageMade) std::erase_if(view.navigations, [&](const auto& n) { return n->navigationId() <= navigation; });
     Event event = EventOf(view, Event::Kind::NavigationCompleted);
     event.navigationId = navigation;
     event.success = success;

@@ -104,14 +104,15 @@ export class EditorHost {
   }
 
   // Starts the host with the editor open and waits until the page shows the plug-in's values;
-  // `options.audio` plays that file instead of silence.
-  static async open(target, { home, audio, preset, track, args = [] } = {}) {
+  // `options.audio` plays that file instead of silence; `options.env` adds to the host's environment
+  // (its locale, say).
+  static async open(target, { home, audio, preset, track, args = [], env = {} } = {}) {
     const hostArgs = ['editor', target.module, '--control', '--headless', ...args];
     if (audio) hostArgs.push('--audio', audio);
     if (preset) hostArgs.push('--preset', preset);
     if (track) hostArgs.push('--track', track);
     const child = spawn(HOST, hostArgs, {
-      env: { ...process.env, ...target.settingsEnvironment(home), DISPLAY: '' },
+      env: { ...process.env, ...target.settingsEnvironment(home), ...env, DISPLAY: '' },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     running.add(child);
