@@ -54,7 +54,7 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   static constexpr int kMaxChainChannels = 2;
   // A chunk claiming more data than this is no state of this plug-in (a state is a few hundred
   // bytes): nothing of it is read.
-  static constexpr int32_t kMaxChunkDataBytes = 64 * 1024 * 1024;
+  static constexpr int32_t kMaxChunkDataBytes = 1 << 20;
 
   IPlugAAX(const InstanceInfo& info, const PluginConfig& config, int timerPeriodMs);
   ~IPlugAAX() override;

@@ -73,7 +73,7 @@ AAX_Result IPlugAAX::RestoreStateFromChunk(AAX_CTypeID chunkID, const AAX_SPlugI
   const int32_t size = ReadableDataSize(*chunk);
   if (size > 0) data.AppendBytes(DataBytes(*chunk), size);
   // All or nothing: only a state read whole is applied.
-  ApplyStateValues(ReadStateValues(data, 0));
+  ApplyStateValues(ReadStateValues(data, 0, StateEnd::EndOfData));
 
   // The host side takes every value as it now stands; the master bypass is the host's own.
   for (int i = 0; i < NParams(); ++i) {
