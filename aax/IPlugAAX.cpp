@@ -123,9 +123,9 @@ void IPlugAAX::SetUpProcessing() {
   inputChannels = AAX_StemFormatChannelCount(input);
   outputChannels = AAX_StemFormatChannelCount(output);
 
-  // A rate outside the span the chain is designed for is not processed wrongly: the instance stays
-  // inactive and its audio passes through.
-  if (!(rate >= kLowestSampleRate && rate <= kHighestSampleRate)) return;
+  // Every finite rate from 1 Hz is prepared for. Without a usable rate (none, below 1 Hz, not
+  // finite) the instance stays inactive and its audio passes through.
+  if (!IsUsableSampleRate(rate)) return;
   SetSampleRate(rate);
   SetBlockSize(kChainBlockFrames);
   for (auto& buffer : workBuffers) buffer.assign(static_cast<size_t>(kChainBlockFrames), 0.0);

@@ -58,7 +58,7 @@ class IPlugAAX : public IPlugAPIBase,
   static constexpr int kMaxChainChannels = 2;
   // A chunk claiming more data than this is no state of this plug-in (a state is a few hundred
   // bytes): nothing of it is read.
-  static constexpr int32_t kMaxChunkDataBytes = 64 * 1024 * 1024;
+  static constexpr int32_t kMaxChunkDataBytes = 1 << 20;
   // A track name is kept to this many bytes (a whole number of characters), as long as a preset's
   // name may be: whatever the host sends, the plug-in information that carries it reaches the page.
   static constexpr size_t kMaxTrackNameBytes = 255;

@@ -74,9 +74,9 @@ AAX_Result IPlugAAX::RestoreStateFromChunk(AAX_CTypeID chunkID, const AAX_SPlugI
     const int32_t size = ReadableDataSize(*chunk);
     if (size > 0) data.AppendBytes(DataBytes(*chunk), size);
     // All or nothing: only a state read whole is applied.
-    ApplyStateValues(ReadStateValues(data, 0));
+    ApplyStateValues(ReadStateValues(data, 0, StateEnd::EndOfData));
   }
-  // The host side takes every value as it now stands.
+  // The host side takes every value as it now stands; the master bypass is the host's own.
   SendAllValuesToHost();
   StateRestored();
   IncrementChangeCounter();

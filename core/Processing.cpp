@@ -1,6 +1,7 @@
 // Preparation and the block processing of the audio chain, with the rules that run per block:
 // automatic gain, automatic gain reduction and the transport stop.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,22 @@
 
 using namespace ParamIndex;
 using iplug::IParam;
+
+namespace {
+
+// The compressors run at up to 8 times the rate, as a whole number of hertz in an int: this is the
+// highest rate that number carries. A host rate above it (none comes near) is prepared as this.
+constexpr int kHighestPreparedRate = INT32_MAX / 8;
+
+// The rate a block is prepared for: the host's rate in whole hertz (a fractional rate at its whole
+// part), held to the highest the chain carries; 0 below 1 Hz, where there is no rate to prepare.
+int WholeHertz(double rate) {
+  if (!(rate >= 1.0)) return 0;
+  if (rate >= kHighestPreparedRate) return kHighestPreparedRate;
+  return static_cast<int>(rate);
+}
+
+}  // namespace
 
 int VorlakK52::OversamplingExponent(int rate) const {
   switch (static_cast<int>(ParamValue(Oversampling))) {
@@ -31,23 +48,43 @@ int VorlakK52::OversamplingExponent(int rate) const {
 }
 
 void VorlakK52::PrepareProcessing() {
-  const int rate = static_cast<int>(ProcessorSampleRate());
+  const int rate = WholeHertz(ProcessorSampleRate());
   const int blockSize = ProcessorBlockSize();
-  if (rate == preparedSampleRate.load() && blockSize == preparedBlockSize && !oversamplingChanged.load()) return;
-  // Rates below 1 Hz never come from a host; without a rate nothing can be prepared.
-  if (rate < 1) return;
+  // The flag is taken before the choice is read: a change made on another thread while this
+  // preparation runs raises it again, and the next block prepares for that change.
+  const bool choiceChanged = oversamplingChanged.exchange(false);
+  if (rate == preparedSampleRate.load() && blockSize == preparedBlockSize && !choiceChanged) return;
+  // Rates below 1 Hz never come from a host; without a rate nothing can be prepared, and a change
+  // of the choice waits for one.
+  if (rate < 1) {
+    if (choiceChanged) oversamplingChanged.store(true);
+    return;
+  }
 
   const int exponent = OversamplingExponent(rate);
   chain.Prepare(rate, blockSize, exponent);
   preparedSampleRate.store(rate);
   preparedBlockSize = blockSize;
   oversamplingRatio = 1 << exponent;
-  oversamplingChanged.store(false);
 
   chain.SetRatioMode(static_cast<int>(ParamValue(Ratio)));
   chain.SetAttack(1.0 - Normalised(Attack));
   chain.SetRelease(1.0 - Normalised(Release));
   if (GetHostKind() == iplug::HostKind::Logic) tailLength.store(0xFFFFFF);
+}
+
+// Other threads reset the hold to 1 at any moment: each change here is one read-modify-write, so
+// that a reset between reading the hold and writing it back is never wiped.
+void VorlakK52::LowerGainReductionHold(double gain) {
+  double hold = grPeakHold.load();
+  while (gain < hold && !grPeakHold.compare_exchange_weak(hold, gain)) {
+  }
+}
+
+void VorlakK52::RaiseGainReductionHold(double factor) {
+  double hold = grPeakHold.load();
+  while (!grPeakHold.compare_exchange_weak(hold, hold * factor)) {
+  }
 }
 
 void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
@@ -60,7 +97,7 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
 
   ApplyPendingDspChanges();
   if (ProcessorBlockSize() != preparedBlockSize ||
-      static_cast<int>(ProcessorSampleRate()) != preparedSampleRate.load() || oversamplingChanged.load())
+      WholeHertz(ProcessorSampleRate()) != preparedSampleRate.load() || oversamplingChanged.load())
     PrepareProcessing();
 
   if (TransportPlaying()) {
@@ -95,7 +132,7 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
 
   const double gain = chain.CompressorGain(n);
   blockGain.store(gain);
-  grPeakHold.store(std::min(gain, grPeakHold.load()));
+  LowerGainReductionHold(gain);
 
   if (ParamOn(AutoGR) && !ParamOn(CompOff) && chain.InputLevelDb() > -60.0) {
     const double grDb = std::round(GainToDb(grPeakHold.load()));
@@ -104,7 +141,7 @@ void VorlakK52::ProcessBlock(double** inputs, double** outputs, int nFrames) {
       IParam* input = GetParam(Input);
       input->SetFromNormalised(input->NormalisedValue() * (grDb > target ? 1.001 : 0.999));
       SetNormalizedAndNotify(Input, input->NormalisedValue());
-      grPeakHold.store(grPeakHold.load() * 1.01);
+      RaiseGainReductionHold(1.01);
     }
   }
 

@@ -78,8 +78,8 @@ int VorlakK52::ReadState(const iplug::StateBuffer& in, int startPos) {
   return vorlak::ReadStateChunk(*this, in, startPos);
 }
 
-iplug::StateValues VorlakK52::ReadStateValues(const iplug::StateBuffer& in, int startPos) const {
-  return vorlak::ParseStateChunk(*this, in, startPos);
+iplug::StateValues VorlakK52::ReadStateValues(const iplug::StateBuffer& in, int startPos, iplug::StateEnd end) const {
+  return vorlak::ParseStateChunk(*this, in, startPos, end);
 }
 
 // ---------------------------------------------------------------------------------------------

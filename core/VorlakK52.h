@@ -29,7 +29,7 @@ class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel, 
   void ParamChangedForEditor(int, ParamChangeSource) override {}
   bool WriteState(iplug::StateBuffer& out) const override;
   int ReadState(const iplug::StateBuffer& in, int startPos) override;
-  iplug::StateValues ReadStateValues(const iplug::StateBuffer& in, int startPos) const override;
+  iplug::StateValues ReadStateValues(const iplug::StateBuffer& in, int startPos, iplug::StateEnd end) const override;
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   void PrepareProcessing() override;
   bool GetMeterValues(double& inputDb, double& outputDb, double& gainReductionDb) const override;
@@ -80,6 +80,9 @@ class VorlakK52 final : public vorlak::FormatBase, private vorlak::EditorModel, 
   void ApplyHandedOverChanges() override { ApplyPendingDspChanges(); }
   // The oversampling factor's exponent for the current choice at `rate`.
   int OversamplingExponent(int rate) const;
+  // The gain-reduction hold (audio thread): down to `gain` when that is lower; up by `factor`.
+  void LowerGainReductionHold(double gain);
+  void RaiseGainReductionHold(double factor);
 
   // EditorSettings: the rest of what the editor side needs.
   ProductInfo Product() const override;

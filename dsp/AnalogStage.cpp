@@ -1,5 +1,6 @@
 #include "dsp/AnalogStage.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "dsp/Decibels.h"
@@ -16,6 +17,12 @@ struct ShelfDesign {
 
 // Pre-emphasis lifts lows and low mids before the saturator; de-emphasis takes the same back.
 constexpr ShelfDesign kShelves[4] = {{120.0, 10.0, 1.4}, {850.0, 6.0, 0.4}, {120.0, -10.0, 1.4}, {850.0, -6.0, 0.4}};
+
+// The highest corner a shelf is designed for, as a share of the rate. At or above half the rate the
+// design's angle wraps round and the shelf turns unstable; at rates that low (a few hundred hertz to
+// under 2 kHz) the shelves are voiced just below half the rate instead, each pair still the inverse
+// of the other. At every rate of practice the corners lie far below this and stay as voiced.
+constexpr double kHighestCornerShare = 0.45;
 
 }  // namespace
 
@@ -56,7 +63,9 @@ void EmphasisShelves::Reset() {
 }
 
 void EmphasisShelves::Design() {
-  for (int i = 0; i < 4; ++i) sections[i].Design(kShelves[i].f0, kShelves[i].gainDb, kShelves[i].slope, samplingRate);
+  const double highestCorner = kHighestCornerShare * static_cast<double>(samplingRate);
+  for (int i = 0; i < 4; ++i)
+    sections[i].Design(std::min(kShelves[i].f0, highestCorner), kShelves[i].gainDb, kShelves[i].slope, samplingRate);
 }
 
 void EmphasisShelves::Process(double* samples, int nFrames) {

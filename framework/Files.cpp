@@ -28,12 +28,14 @@ uint64_t RandomTag() {
 
 }  // namespace
 
-FileWrite WriteFileReplacing(const char* path, const void* data, size_t size, int* openError) {
-  if (openError) *openError = 0;
-  if (!path || !*path) {
-    if (openError) *openError = ENOENT;
-    return FileWrite::OpenFailed;
-  }
+FileWrite WriteFileReplacing(const char* path, const void* data, size_t size, int* error) {
+  const auto failed = [error](FileWrite result, int number) {
+    // A step that failed without a number of its own still reports a failure of the disk.
+    if (error) *error = number != 0 ? number : EIO;
+    return result;
+  };
+  if (error) *error = 0;
+  if (!path || !*path) return failed(FileWrite::OpenFailed, ENOENT);
   // A fresh name, made exclusively: another writer (another instance, another process) never
   // shares the new file.
   std::string temporary;
@@ -44,19 +46,27 @@ FileWrite WriteFileReplacing(const char* path, const void* data, size_t size, in
     file = OpenFileUtf8(temporary.c_str(), "wbx");
     if (!file && errno != EEXIST) break;
   }
-  if (!file) {
-    if (openError) *openError = errno;
-    return FileWrite::OpenFailed;
-  }
+  if (!file) return failed(FileWrite::OpenFailed, errno);
+
+  // Each step in turn; the first failure's number is the one reported.
+  errno = 0;
   bool good = size == 0 || std::fwrite(data, 1, size, file) == size;
-  good = std::fflush(file) == 0 && good;
-  good = std::ferror(file) == 0 && good;
-  good = std::fclose(file) == 0 && good;
-  if (!good || !ReplaceFile(temporary.c_str(), path)) {
-    RemoveFile(temporary.c_str());
-    return FileWrite::WriteFailed;
+  good = good && std::fflush(file) == 0 && std::ferror(file) == 0;
+  // On the disk before it takes the name: otherwise a power cut can leave the name on an empty file.
+  good = good && SyncFile(file);
+  int number = good ? 0 : errno;
+  errno = 0;
+  if (std::fclose(file) != 0 && good) {
+    good = false;
+    number = errno;
   }
-  return FileWrite::Written;
+  if (good) {
+    errno = 0;
+    if (ReplaceFile(temporary.c_str(), path)) return FileWrite::Written;
+    number = errno;
+  }
+  RemoveFile(temporary.c_str());
+  return failed(FileWrite::WriteFailed, number);
 }
 
 }  // namespace iplug

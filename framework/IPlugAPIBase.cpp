@@ -154,7 +154,10 @@ void IPlugAPIBase::SetNormalizedAndNotify(int index, double normalised) {
   param->Set(plain);
   const double stored = param->ToNormalised(param->SnapAndClamp(plain));
   if (OnAudioThread()) {
-    if (!EmitAudioThreadParamChange(index, stored)) hostNotifications.Push(index, stored);
+    // In the order raised: while older notifications wait in the queue or the UI thread is sending
+    // them, a new one queues behind them instead of leaving with this processing call ahead of them.
+    const bool olderWaiting = consumerBusy.test(std::memory_order_acquire) || !hostNotifications.Empty();
+    if (olderWaiting || !EmitAudioThreadParamChange(index, stored)) hostNotifications.Push(index, stored);
   } else if (tlsDeferNotifications) {
     hostNotifications.Push(index, stored);
   } else {

@@ -23,7 +23,8 @@ class IPlugAPIBase : public IPluginBase {
 
   // Sets a parameter from a normalised value as if the user moved it: stores, tells the host, then
   // runs the parameter-changed hook with source Editor. Safe on the audio thread: the host
-  // notification then leaves as an output of the processing call, or waits for the UI thread.
+  // notification then leaves as an output of the processing call, or (when the call has no room
+  // for it, or older notifications still wait) waits for the UI thread, in the order raised.
   void SetNormalizedAndNotify(int index, double normalised);
 
   // The page's parameter routes: a value as the user set it, and the edit gesture around values. A

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace iplug {
 
-// The sample rates the framework's processors are set up for: the lowest rate of practice (the
-// analog stage's filters are designed for corners far below it) up to 768 kHz.
-inline constexpr double kLowestSampleRate = 8000.0;
-inline constexpr double kHighestSampleRate = 768000.0;
+// Processing is set up for every finite sample rate from 1 Hz up: whatever rate a host runs at is
+// prepared for (a processor whose filters cannot be designed at some rate limits them, it does not
+// refuse the rate). Below 1 Hz there is no whole hertz to prepare for.
+inline constexpr double kLowestSampleRate = 1.0;
+
+// True for a rate processing can be set up for.
+inline bool IsUsableSampleRate(double rate) { return rate >= kLowestSampleRate && rate < HUGE_VAL; }
 
 // The processor values the audio chain reads.
 class IPlugProcessor {

@@ -17,6 +17,12 @@
 
 namespace iplug {
 
+// Whether anything may follow a state in the data it is read from. A preset slot, an AAX chunk's
+// data and a preset file end with the state; a host stream goes on after it (the bypass word, and
+// whatever the host keeps there). A raw parameter block has no length of its own, so only this
+// tells where it may end.
+enum class StateEnd { EndOfData, MoreMayFollow };
+
 // What a state at some position gives each parameter, read without applying anything.
 struct StateValues {
   // The data held the plug-in's own chunk format rather than a raw parameter block.
@@ -39,12 +45,13 @@ class IPluginBase : public WebViewEditorDelegate {
   const PluginConfig& Config() const { return config; }
 
   // State hooks: write appends to `out`; read returns the position after what it read, or a
-  // negative number on failure. The framework's own form is the raw parameter block.
+  // negative number on failure. The framework's own form is the raw parameter block. ReadState
+  // takes the data as ending with the state (a preset slot, a preset file).
   virtual bool WriteState(StateBuffer& out) const;
   virtual int ReadState(const StateBuffer& in, int startPos);
   // The values a state at `startPos` holds, as ReadState would read them, without storing them. A
   // plug-in with a state form of its own overrides this together with the two above.
-  virtual StateValues ReadStateValues(const StateBuffer& in, int startPos) const;
+  virtual StateValues ReadStateValues(const StateBuffer& in, int startPos, StateEnd end) const;
   virtual void PresetRecalled() {}
   virtual void PresetFileLoaded() {}
 
@@ -62,9 +69,12 @@ class IPluginBase : public WebViewEditorDelegate {
   // exchange. A NaN has no place in any range: the parameter keeps its value.
   static void StoreStateValue(IParam& param, double v);
 
-  // True when the chunk starting at `startPos` of `bytes` holds the current parameter values, each
-  // compared in single precision.
+  // True when the chunk starting at `startPos` of `bytes` is read whole and holds the current
+  // parameter values, each compared in single precision. Parameters the chunk does not name count as
+  // equal; a chunk that cannot be read whole never does.
   bool StateEquals(const uint8_t* bytes, int count, int startPos) const;
+  // The same for a state already read.
+  bool HoldsCurrentValues(const StateValues& state) const;
 
   // Preset bank.
   int NPresets() const { return static_cast<int>(presetSlots.size()); }
@@ -84,14 +94,15 @@ class IPluginBase : public WebViewEditorDelegate {
 
   // User preset files: one program file per preset, in the chunk form that carries the state
   // chunk. Saving writes the current state and the current slot's name; it returns false, leaving
-  // any file already at `path` as it was, when the file cannot be made or written whole. Loading
+  // any file already at `path` as it was and reporting the error, when the file cannot be made,
+  // written whole or put in the old one's place. Loading
   // takes the chunk form or the parameter form, makes the state the plug-in's and the current
   // slot's, and re-sends every value to the page; it returns false, changing nothing, for a file it
   // cannot read or does not take. UI thread.
   bool SavePresetFile(const char* path);
   bool LoadPresetFile(const char* path);
-  // Larger preset files are refused unread: a real one is a few kilobytes.
-  static constexpr long kMaxPresetFileBytes = 64L * 1024 * 1024;
+  // Larger preset files are refused unread: a real one is under a kilobyte.
+  static constexpr long kMaxPresetFileBytes = 1L << 20;
 
   // The host's name for the track the instance sits on (UTF-8); empty until the host gives one. The
   // format wrappers store it from the host's notifications, on the UI thread.
@@ -104,8 +115,8 @@ class IPluginBase : public WebViewEditorDelegate {
   int GetHostVersion() const { return hostVersion; }
 
  protected:
-  // A preset file could not be made for writing; `errorNumber` is the system's error number. The
-  // framework prints it on standard output.
+  // A preset file could not be saved; `errorNumber` is the system's error number of the step that
+  // failed. The framework prints it on standard output.
   virtual void ReportPresetFileError(int errorNumber) const;
 
   PluginConfig config;

@@ -13,7 +13,7 @@ bool IPluginBase::WriteState(StateBuffer& out) const { return WriteParamValues(o
 
 int IPluginBase::ReadState(const StateBuffer& in, int startPos) { return ReadParamValues(in, startPos); }
 
-StateValues IPluginBase::ReadStateValues(const StateBuffer& in, int startPos) const {
+StateValues IPluginBase::ReadStateValues(const StateBuffer& in, int startPos, StateEnd) const {
   return ReadParamBlockValues(in, startPos);
 }
 
@@ -63,9 +63,15 @@ int IPluginBase::ApplyStateValues(const StateValues& state) {
 bool IPluginBase::StateEquals(const uint8_t* bytes, int count, int startPos) const {
   StateBuffer chunk;
   if (bytes && count > 0) chunk.AppendBytes(bytes, count);
-  const StateValues parsed = ReadStateValues(chunk, startPos);
-  for (int i = 0; i < NParams(); ++i) {
-    const auto& v = parsed.values[static_cast<size_t>(i)];
+  return HoldsCurrentValues(ReadStateValues(chunk, startPos, StateEnd::EndOfData));
+}
+
+bool IPluginBase::HoldsCurrentValues(const StateValues& state) const {
+  // A state that was not read whole (cut short, damaged, or no state at all) gives no value, yet it
+  // is not the state in force: a host told "equal" would take it for unchanged.
+  if (!state.Whole()) return false;
+  for (int i = 0; i < NParams() && i < static_cast<int>(state.values.size()); ++i) {
+    const auto& v = state.values[static_cast<size_t>(i)];
     if (!v) continue;
     // Both values and their difference in single precision, the difference held against 1e-5 as
     // the number it is: the float nearest 1e-5 lies just below it, so a chunk value of 0.00001

@@ -24,13 +24,18 @@ class ParamNotificationQueue {
   template <typename F>
   void Drain(F&& deliver) {
     for (;;) {
-      Cell& cell = cells[readPos % kCapacity];
-      if (cell.sequence.load(std::memory_order_acquire) != readPos + 1) return;
+      const size_t pos = readPos.load(std::memory_order_relaxed);
+      Cell& cell = cells[pos % kCapacity];
+      if (cell.sequence.load(std::memory_order_acquire) != pos + 1) return;
       const Entry e = cell.entry;
-      cell.sequence.store(readPos + kCapacity, std::memory_order_release);
-      ++readPos;
+      cell.sequence.store(pos + kCapacity, std::memory_order_release);
+      readPos.store(pos + 1, std::memory_order_release);
       deliver(e.index, e.normalised);
     }
+  }
+  // Any thread: true while no notification waits. A push still under way counts as waiting.
+  bool Empty() const {
+    return writePos.load(std::memory_order_acquire) == readPos.load(std::memory_order_acquire);
   }
   bool TakeOverflow() { return overflow.exchange(false, std::memory_order_acq_rel); }
 
@@ -41,7 +46,8 @@ class ParamNotificationQueue {
   };
   std::array<Cell, kCapacity> cells;
   std::atomic<size_t> writePos{0};
-  size_t readPos = 0;
+  // Written by the consumer only; atomic so that producers can tell whether anything waits.
+  std::atomic<size_t> readPos{0};
   std::atomic<bool> overflow{false};
 };
 

@@ -38,9 +38,9 @@ int32_t DecimalVersion(int32_t version) {
 }
 
 // Reads the whole file at `path` into `out`; false for a file that cannot be opened or measured, or
-// that is larger than any preset.
+// that is larger than any preset, and for anything that is not a regular file.
 bool ReadWholeFile(const char* path, StateBuffer& out) {
-  std::FILE* file = OpenFileUtf8(path, "rb");
+  std::FILE* file = OpenRegularFile(path);
   if (!file) return false;
   long length = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
@@ -69,7 +69,11 @@ bool IPluginBase::SavePresetFile(const char* path) {
   chunk.AppendBytes("tffp", 4);
   chunk.Append(static_cast<int32_t>(0x10000));
   // A state that could not be written whole makes no file: a file without it could never load.
-  if (!WriteState(chunk) || chunk.Size() <= 8) return false;
+  // Only memory running out stops it.
+  if (!WriteState(chunk) || chunk.Size() <= 8) {
+    ReportPresetFileError(ENOMEM);
+    return false;
+  }
 
   const int32_t chunkSize = chunk.Size();
   StateBuffer image(4096);
@@ -87,18 +91,16 @@ bool IPluginBase::SavePresetFile(const char* path) {
   image.AppendBytes(programName, kProgramNameBytes);
   AppendBigEndian(image, static_cast<uint32_t>(chunkSize));
   image.AppendBytes(chunk.Data(), chunkSize);
-  if (image.Size() != 60 + chunkSize) return false;
-
-  int openError = 0;
-  switch (WriteFileReplacing(path, image.Data(), static_cast<size_t>(image.Size()), &openError)) {
-    case FileWrite::Written:
-      return true;
-    case FileWrite::OpenFailed:
-      ReportPresetFileError(openError);
-      return false;
-    case FileWrite::WriteFailed:
-      return false;
+  if (image.Size() != 60 + chunkSize) {
+    ReportPresetFileError(ENOMEM);
+    return false;
   }
+
+  // Every save that fails says so, whichever step failed: the user sees no file either way.
+  int error = 0;
+  if (WriteFileReplacing(path, image.Data(), static_cast<size_t>(image.Size()), &error) == FileWrite::Written)
+    return true;
+  ReportPresetFileError(error);
   return false;
 }
 

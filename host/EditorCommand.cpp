@@ -1,17 +1,21 @@
 #include "host/EditorCommand.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +136,55 @@ class Durations {
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The control channel's own stream: the process's standard output as it was at the start, while
+// descriptor 1 itself goes to standard error. Whatever the plug-in prints (printf, std::cout, a
+// library's messages) and whatever the browser it starts writes then stays off the reader's JSON
+// lines. Lines go out whole at each flush.
+class ControlChannel final : public std::streambuf {
+ public:
+  ControlChannel() {
+    std::cout.flush();
+    std::fflush(stdout);
+    // Kept from the processes the host starts, so that the reader sees the end when the host ends.
+    fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  ~ControlChannel() override {
+    sync();
+    if (fd >= 0) close(fd);
+  }
+  bool Ok() const { return fd >= 0; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) pending.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int sync() override {
+    size_t done = 0;
+    while (done < pending.size()) {
+      const ssize_t wrote = write(fd, pending.data() + done, pending.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      done += static_cast<size_t>(wrote);
+    }
+    const bool all = done == pending.size();
+    pending.clear();
+    return all ? 0 : -1;
+  }
+
+ private:
+  int fd = -1;
+  std::string pending;
+};
 
 class EditorRun {
  public:
@@ -453,6 +506,20 @@ int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // JSON does not depend on it.
   std::setlocale(LC_ALL, "");
 
+  // In control mode the JSON lines have standard output to themselves from before the module is
+  // loaded: anything else written there would break the reader's lines.
+  std::unique_ptr<ControlChannel> channel;
+  std::unique_ptr<std::ostream> channelStream;
+  if (options.control) {
+    channel = std::make_unique<ControlChannel>();
+    if (!channel->Ok()) {
+      err << "no control channel: standard output cannot be kept apart\n";
+      return 1;
+    }
+    channelStream = std::make_unique<std::ostream>(channel.get());
+  }
+  std::ostream& replies = channelStream ? *channelStream : out;
+
   // The host chooses the engine behind its plug-ins' web views before any editor opens.
   standin::EngineSettings engine;
   engine.kind = standin::EngineKind::Chromium;
@@ -490,7 +557,7 @@ int RunEditor(int argc, char** argv, std::ostream& out, std::ostream& err) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  EditorRun run(options, *target, audio, out, err);
+  EditorRun run(options, *target, audio, replies, err);
   return run.Run();
 }
 

@@ -1,9 +1,11 @@
 // The macOS profile's file system: the settings folder in the user's Application Support folder,
 // and every file call the POSIX way, by the UTF-8 path as it is.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +16,42 @@ namespace iplug {
 
 std::FILE* OpenFileUtf8(const char* path, const char* mode) { return std::fopen(path, mode); }
 
+std::FILE* OpenRegularFile(const char* path) {
+  if (!path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Without waiting: a FIFO would hold a plain open until some process opens it for writing, and a
+  // device may wait for its line. What was opened is then judged by the file itself, so that nothing
+  // put in the path's place meanwhile is taken for what was checked.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  // Reads of the file are the ordinary, waiting kind from here on.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+bool SyncFile(std::FILE* file) { return file && std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
 bool PathExists(const char* path) {
   struct stat status {};
   return path && stat(path, &status) == 0;
@@ -21,11 +59,19 @@ bool PathExists(const char* path) {
 
 bool CreateFolder(const char* path) { return path && mkdir(path, 0755) == 0; }
 
-bool ListFolder(const char* path, std::vector<std::string>& names) {
-  names.clear();
+bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
+  entries.clear();
   DIR* folder = path ? opendir(path) : nullptr;
   if (!folder) return false;
-  while (const dirent* entry = readdir(folder)) names.emplace_back(entry->d_name);
+  while (const dirent* entry = readdir(folder)) {
+    bool regular = entry->d_type == DT_REG;
+    // A link counts as what it leads to; some file systems leave every entry's kind to be asked.
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat status {};
+      regular = fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+    }
+    entries.push_back({entry->d_name, regular});
+  }
   closedir(folder);
   return true;
 }

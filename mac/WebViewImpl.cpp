@@ -1,5 +1,7 @@
 // The macOS profile's web view side: WKWebView in the editor's container view.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/IWebView.h"
 #include "mac/WKWebViewSide.h"
@@ -27,6 +29,30 @@ constexpr char kContextMenuBlocker[] =
 
 CGRect Rect(float x, float y, float width, float height) { return NSMakeRect(x, y, width, height); }
 
+// The page's messages are flat objects. A body nested deeper than this is none of them, and
+// Foundation's writer would take the thread's stack a level at a time to write it out.
+constexpr size_t kMaxBodyDepth = 32;
+
+// Whether no array or dictionary in `body` lies deeper than `limit` levels (the body itself is the
+// first). Walked with a list of its own, so that the check itself needs no stack for the depth.
+bool NestedWithin(const foundation::Value& body, size_t limit) {
+  using Kind = foundation::Value::Kind;
+  std::vector<std::pair<foundation::Value, size_t>> pending{{body, 1}};
+  while (!pending.empty()) {
+    auto [value, depth] = std::move(pending.back());
+    pending.pop_back();
+    if (value.kind() == Kind::Array) {
+      if (depth > limit) return false;
+      for (foundation::NSUInteger i = 0; i < value.count(); ++i)
+        pending.emplace_back(value.objectAtIndex(i), depth + 1);
+    } else if (value.kind() == Kind::Dictionary) {
+      if (depth > limit) return false;
+      for (foundation::Value& item : value.allValues()) pending.emplace_back(std::move(item), depth + 1);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -35,8 +61,9 @@ CGRect Rect(float x, float y, float width, float height) { return NSMakeRect(x, 
 void IPlugScriptHandler_vVorlakK52_vst3::userContentController_didReceiveScriptMessage(WKUserContentController*,
                                                                                        const WKScriptMessage& message) {
   if (!host || std::string(message.name().UTF8String()) != WKWebViewSide::kHandlerName) return;
-  // Only what JSON can write goes on: an object or array of texts, numbers, booleans and nulls.
-  if (!NSJSONSerialization::isValidJSONObject(message.body())) return;
+  // Only what JSON can write goes on: an object or array of texts, numbers, booleans and nulls, no
+  // deeper than a message can be.
+  if (!NestedWithin(message.body(), kMaxBodyDepth) || !NSJSONSerialization::isValidJSONObject(message.body())) return;
   const auto data = NSJSONSerialization::dataWithJSONObject(message.body(), foundation::NSJSONWritingPrettyPrinted);
   if (!data) return;
   host->OnMessageFromWebView(data->c_str());

@@ -51,9 +51,10 @@ bool ValidUtf8(std::string_view text) {
   return true;
 }
 
-// The whole content of a file of at most `limit` bytes; false when it cannot be read or is larger.
+// The whole content of a regular file of at most `limit` bytes; false when it cannot be read, is
+// larger, or is no regular file (a FIFO there would otherwise hold the caller until someone writes).
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& out) {
-  std::FILE* file = iplug::OpenFileUtf8(path.c_str(), "rb");
+  std::FILE* file = iplug::OpenRegularFile(path.c_str());
   if (!file) return false;
   out.clear();
   char block[4096];
@@ -145,12 +146,16 @@ std::vector<std::string> ListUserPresets(const char* pluginName) {
   const std::string folder = SettingsFolder(pluginName);
   if (folder.empty()) return presets;
   EnsureFolderExists(folder);
-  std::vector<std::string> entries;
+  std::vector<iplug::FolderEntry> entries;
   iplug::ListFolder(folder.c_str(), entries);
-  for (const std::string& entry : entries) {
-    if (entry.size() >= kPresetSuffix.size() &&
-        entry.compare(entry.size() - kPresetSuffix.size(), kPresetSuffix.size(), kPresetSuffix) == 0)
-      presets.push_back(entry.substr(0, entry.size() - kPresetSuffix.size()));
+  // Only what a load can load: regular files, named by the same rule the load applies.
+  for (const iplug::FolderEntry& entry : entries) {
+    const std::string& name = entry.name;
+    if (!entry.regularFile || name.size() < kPresetSuffix.size() ||
+        name.compare(name.size() - kPresetSuffix.size(), kPresetSuffix.size(), kPresetSuffix) != 0)
+      continue;
+    std::string preset = name.substr(0, name.size() - kPresetSuffix.size());
+    if (PresetNameAccepted(preset)) presets.push_back(std::move(preset));
   }
   return presets;
 }

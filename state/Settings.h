@@ -48,8 +48,9 @@ bool PresetNameAccepted(std::string_view name);
 // The path of the user preset file `name`; empty when the name is refused or there is no folder.
 std::string UserPresetPath(const char* pluginName, std::string_view name);
 
-// Makes sure the folder exists, then lists its user presets: every entry whose name ends in ".fxp"
-// (lower case), without that ending, in the order the file system lists them.
+// Makes sure the folder exists, then lists its user presets: every regular file whose name ends in
+// ".fxp" (lower case), without that ending, in the order the file system lists them, when the name
+// is one PresetNameAccepted takes (a load would refuse any other).
 std::vector<std::string> ListUserPresets(const char* pluginName);
 
 }  // namespace vorlak

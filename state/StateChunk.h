@@ -10,14 +10,21 @@ namespace vorlak {
 // at least one byte afterwards.
 bool WriteStateChunk(const iplug::IEditorDelegate& params, const iplug::PluginConfig& config, iplug::StateBuffer& out);
 
-// Reads a state that begins at `startPos`: a JSON chunk when its text parses, otherwise a raw
-// parameter block. Stores the values, runs every parameter's hooks with source Recall and returns
-// the position after the state (negative on failure).
+// Reads a state that begins at `startPos` and ends the data (a preset slot, a preset file): a JSON
+// chunk or a raw parameter block, as ParseStateChunk tells them apart. Stores the values, runs every
+// parameter's hooks with source Recall and returns the position after the state; a state that
+// cannot be read whole changes nothing and gives -1.
 int ReadStateChunk(iplug::IPluginBase& plugin, const iplug::StateBuffer& in, int startPos);
 
-// The values a chunk at `startPos` gives each parameter (none where it gives nothing), whether the
-// chunk is JSON or a raw parameter block. `end` gets the position after a JSON chunk, or -1 when the
-// data is no JSON chunk. `isChunk` tells that the JSON reading applied.
-iplug::StateValues ParseStateChunk(const iplug::IPluginBase& plugin, const iplug::StateBuffer& in, int startPos);
+// The values a state at `startPos` gives each parameter (none where it gives nothing). The data is
+// a JSON chunk when its length field is positive and fits inside the data; its text must then parse,
+// or it is refused. Data whose length field does not fit, but which goes on with the start of the
+// chunk's JSON object (whole, or cut short by the end of the data), is a chunk with a damaged
+// length field: refused. Anything else is a raw parameter block, where the data can hold one: one
+// block exactly where the data ends with the state (`end` EndOfData), at least one where more may
+// follow. `isChunk` tells that the data is, or was meant as, a JSON chunk; `end` of the result is the
+// position after the state, or -1 when it was refused.
+iplug::StateValues ParseStateChunk(const iplug::IPluginBase& plugin, const iplug::StateBuffer& in, int startPos,
+                                   iplug::StateEnd end);
 
 }  // namespace vorlak

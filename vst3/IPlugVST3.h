@@ -34,9 +34,6 @@ class IPlugVST3 : public IPlugAPIBase,
                   public vorlak::IMeterAccess {
  public:
   static constexpr Steinberg::Vst::ParamID kBypassParamId = kVst3BypassParamId;
-  // The sample rates processing may be set up for.
-  static constexpr double kMinSampleRate = kLowestSampleRate;
-  static constexpr double kMaxSampleRate = kHighestSampleRate;
 
   // The object starts with one reference, which belongs to its creator.
   IPlugVST3(const InstanceInfo& info, const PluginConfig& config, int timerPeriodMs);

@@ -60,8 +60,8 @@ tresult IPlugVST3::setupProcessing(ProcessSetup* setup) {
   if (canProcessSampleSize(setup->symbolicSampleSize) != kResultTrue) return kInvalidArgument;
   if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 || setup->maxSamplesPerBlock <= 0)
     return kInvalidArgument;
-  // Rates outside the span the chain is designed for are refused rather than processed wrongly.
-  if (setup->sampleRate < kMinSampleRate || setup->sampleRate > kMaxSampleRate) return kResultFalse;
+  // Every finite rate from 1 Hz is prepared for; below it there is no whole hertz to prepare.
+  if (!IsUsableSampleRate(setup->sampleRate)) return kResultFalse;
   processSampleSize.store(setup->symbolicSampleSize);
   SetSampleRate(setup->sampleRate);
   SetBlockSize(setup->maxSamplesPerBlock);

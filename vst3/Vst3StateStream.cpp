@@ -28,33 +28,45 @@ int64 CopyStream(IBStream& stream, HostKind hostKind, StateBuffer& out) {
   // Zeroed, so that a stream that claims more than it delivered hands over zeros, not leftovers.
   uint8_t block[vst3state::kReadBlockSize] = {};
   while (out.Size() < vst3state::kMaxCopiedBytes) {
+    const int32 wanted = std::min(vst3state::kReadBlockSize, vst3state::kMaxCopiedBytes - out.Size());
     int32 count = 0;
-    const tresult result = stream.read(block, vst3state::kReadBlockSize, &count);
+    const tresult result = stream.read(block, wanted, &count);
     if (count <= 0) break;
     if (result != kResultOk && !keepFailedReads) break;
-    // A count above the block's size cannot be true: only the block's bytes exist.
-    count = std::min(count, vst3state::kReadBlockSize);
+    // A count above what was asked cannot be true: only that many bytes exist.
+    count = std::min(count, wanted);
     if (!out.AppendBytes(block, count)) break;
   }
   return begin;
 }
 
 // Reads the bypass word that follows a state ending at `statePos` (counted from `begin`, where the
-// state began in the stream). False when there is no state to follow or the stream reports the
-// read as failed; a read that succeeds without delivering leaves the word at 0.
+// state began in the stream). False when there is no state to follow, the stream reports a read as
+// failed, or the word is neither 0 nor 1; a first read that succeeds without delivering leaves the
+// word at 0.
 bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   if (statePos < 0) return false;
   // A stream that cannot tell its position is taken to hold the state from its start.
   if (begin < 0) begin = 0;
   if (begin > INT64_MAX - statePos) return false;
   stream.seek(begin + statePos, kIBSeekSet, nullptr);
-  word = 0;
-  // A state written without its word (a read that succeeds and delivers nothing) counts as bypass
-  // off; a word cut short is a damaged state.
-  int32 delivered = 0;
-  if (stream.read(&word, 4, &delivered) != kResultOk) return false;
-  if (delivered > 0 && delivered < 4) return false;
-  return true;
+  // A stream may deliver fewer bytes than asked on any read: the word is read on until it is whole
+  // or a read delivers nothing. A state written without its word (nothing at all follows) counts as
+  // bypass off; a word cut short is a damaged state.
+  uint8_t bytes[4] = {};
+  int32 got = 0;
+  while (got < 4) {
+    int32 delivered = 0;
+    if (stream.read(bytes + got, 4 - got, &delivered) != kResultOk) return false;
+    if (delivered <= 0) break;
+    // A count above what was asked cannot be true: only the word's bytes exist.
+    got += std::min(delivered, 4 - got);
+  }
+  if (got > 0 && got < 4) return false;
+  word = static_cast<int32>(static_cast<uint32>(bytes[0]) | static_cast<uint32>(bytes[1]) << 8 |
+                            static_cast<uint32>(bytes[2]) << 16 | static_cast<uint32>(bytes[3]) << 24);
+  // The word is written as 0 or 1 and nothing else: any other is damage, and the state with it.
+  return word == 0 || word == 1;
 }
 
 }  // namespace
@@ -77,7 +89,7 @@ bool RestoreStateFromStream(IPluginBase& plugin, IBStream* stream, const HostPar
   const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
   // All or nothing: the state must have been read whole and its bypass word must follow, before
   // any value is stored.
-  const StateValues state = plugin.ReadStateValues(buffer, 0);
+  const StateValues state = plugin.ReadStateValues(buffer, 0, StateEnd::MoreMayFollow);
   int32 word = 0;
   if (!state.Whole() || !ReadBypassWord(*stream, begin, state.end, word)) return false;
   plugin.ApplyStateValues(state);
@@ -107,13 +119,13 @@ tresult SetComponentStateFromStream(IPluginBase& plugin, IBStream* stream,
   if (!stream) return kInvalidArgument;
   StateBuffer buffer(4096);
   const int64 begin = CopyStream(*stream, plugin.GetHostKind(), buffer);
-  const StateValues state = plugin.ReadStateValues(buffer, 0);
+  const StateValues state = plugin.ReadStateValues(buffer, 0, StateEnd::MoreMayFollow);
   int32 word = 0;
   if (!state.Whole() || !ReadBypassWord(*stream, begin, state.end, word)) return kResultFalse;
   // Usually the bytes setState has just applied or getState has just written: then nothing is
   // applied a second time. A host that hands the controller a different state gets it applied, so
   // that the controller reports what it was given.
-  if (!plugin.StateEquals(buffer.Data(), buffer.Size(), 0)) {
+  if (!plugin.HoldsCurrentValues(state)) {
     plugin.ApplyStateValues(state);
     plugin.StateRestored();
   }

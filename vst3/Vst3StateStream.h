@@ -24,10 +24,10 @@ namespace vst3state {
 
 // Size of each read while a restore copies the stream.
 inline constexpr Steinberg::int32 kReadBlockSize = 128;
-// A restore stops copying after this many bytes. A state is a few hundred bytes; a host that
-// hands over its whole project blob still gets the part that matters, and a stream that never
-// ends cannot exhaust memory.
-inline constexpr Steinberg::int32 kMaxCopiedBytes = 64 * 1024 * 1024;
+// A restore copies at most this many bytes from where the state begins. A state is a few hundred
+// bytes: a host that hands over its whole project blob still gets the part that matters, a state
+// that does not fit is refused, and a stream that never ends costs neither time nor memory.
+inline constexpr Steinberg::int32 kMaxCopiedBytes = 1 << 20;
 // The host whose streams report errors together with good data: for it, delivered bytes are kept
 // whatever the read's result.
 inline constexpr HostKind kHostKeepsFailedReads = HostKind::WaveLab;
@@ -40,7 +40,8 @@ inline constexpr HostKind kHostKeepsFailedReads = HostKind::WaveLab;
 Steinberg::tresult WriteStateToStream(const IPluginBase& plugin, bool processingBypassed, Steinberg::IBStream* stream);
 
 // setState: copies the stream into a buffer in reads of 128 bytes, checks that it holds a whole state
-// followed by the bypass word, and only then stores the values, runs the hooks, brings the controller
+// followed by the bypass word (0 or 1, or nothing at all after the state), and only then stores the
+// values, runs the hooks, brings the controller
 // up to date and runs StateRestored. Anything less changes nothing and reports failure.
 bool RestoreStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream,
                             const HostParameterSetter& setHostParameter);

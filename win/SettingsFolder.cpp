@@ -28,15 +28,47 @@ bool ToUtf8(const WCHAR* wide, std::string& utf8) {
 }
 
 // Names Windows keeps for its devices, whatever extension follows them: a file of such a name is
-// the device, wherever the folder.
+// the device, wherever the folder. The ports and printers are numbered 0 to 9, and also with the
+// superscript digits one to three (U+00B9, U+00B2, U+00B3), which Windows takes for the same devices.
 bool IsDeviceName(std::string_view name) {
   std::string base(name.substr(0, name.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
     return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '0' &&
-         base[3] <= '9';
+  if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;
+  const std::string_view number = std::string_view(base).substr(3);
+  if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+// The C runtime's error number for a system call's error, as the runtime maps the ones these calls
+// give.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EINVAL;
+  }
+}
+
+// Fails a call as the C runtime does: errno set from the system's last error.
+template <class T>
+T FailFromLastError(T result) {
+  errno = ErrnoOf(GetLastError());
+  return result;
 }
 
 }  // namespace
@@ -52,6 +84,43 @@ std::FILE* OpenFileUtf8(const char* path, const char* mode) {
   return _wfopen(widePath.c_str(), wideMode.c_str());
 }
 
+std::FILE* OpenRegularFile(const char* path) {
+  std::u16string wide;
+  if (!path || !ToWide(path, wide)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Opened as a handle first: its type tells a file of the disk from a pipe or a device, which the
+  // runtime's open would take alike (and a pipe's reads may wait for ever). No sharing restriction.
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailFromLastError<std::FILE*>(nullptr);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "rb");
+  if (!file) {
+    const int error = errno;
+    _close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+bool SyncFile(std::FILE* file) {
+  if (!file || std::fflush(file) != 0) return false;
+  const std::intptr_t handle = _get_osfhandle(_fileno(file));
+  if (handle == reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE)) return false;
+  return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) || FailFromLastError(false);
+}
+
 bool PathExists(const char* path) {
   std::u16string wide;
   return path && ToWide(path, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -62,8 +131,8 @@ bool CreateFolder(const char* path) {
   return path && ToWide(path, wide) && CreateDirectoryW(wide.c_str(), nullptr);
 }
 
-bool ListFolder(const char* path, std::vector<std::string>& names) {
-  names.clear();
+bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
+  entries.clear();
   std::u16string pattern;
   if (!path || !ToWide(path, pattern)) return false;
   pattern += u"\\*";
@@ -72,8 +141,11 @@ bool ListFolder(const char* path, std::vector<std::string>& names) {
   if (find == INVALID_HANDLE_VALUE) return false;
   do {
     std::string name;
-    // An entry whose name cannot be had in UTF-8 is passed over.
-    if (ToUtf8(entry.cFileName, name)) names.push_back(std::move(name));
+    // An entry whose name cannot be had in UTF-8 is passed over. Windows lists no FIFOs; what it
+    // marks as a device is no file either.
+    if (ToUtf8(entry.cFileName, name))
+      entries.push_back(
+          {std::move(name), (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0});
   } while (FindNextFileW(find, &entry));
   FindClose(find);
   return true;
@@ -81,8 +153,11 @@ bool ListFolder(const char* path, std::vector<std::string>& names) {
 
 bool ReplaceFile(const char* from, const char* to) {
   std::u16string wideFrom, wideTo;
-  return from && to && ToWide(from, wideFrom) && ToWide(to, wideTo) &&
-         MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (!from || !to || !ToWide(from, wideFrom) || !ToWide(to, wideTo)) {
+    errno = EINVAL;
+    return false;
+  }
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) || FailFromLastError(false);
 }
 
 bool RemoveFile(const char* path) {

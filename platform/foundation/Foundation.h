@@ -81,6 +81,15 @@ class Value {
   Kind kind() const;
   bool isNil() const { return kind() == Kind::Nil; }
 
+  // An array's elements or a dictionary's entries (NSArray and NSDictionary count); 0 for the
+  // other kinds.
+  NSUInteger count() const;
+  // NSArray objectAtIndex:; nil beyond the end and for any other kind (Foundation raises an
+  // exception there).
+  Value objectAtIndex(NSUInteger index) const;
+  // NSDictionary allValues, in the order of the sorted keys; empty for any other kind.
+  std::vector<Value> allValues() const;
+
  private:
   friend class NSJSONSerialization;
   struct Node;
@@ -102,7 +111,8 @@ class NSJSONSerialization {
   // number, boolean or null may stand alone too, and nil is written as null. Foundation raises an exception for an
   // object that isValidJSONObject refuses; the stand-in gives nothing and sets `error` instead. The stand-in writes the
   // keys of a dictionary sorted, whatever the options, and "/" as "\/", as Foundation does; pretty-printed text is
-  // indented by two spaces, one member or element a line.
+  // indented by two spaces, one member or element a line. The stand-in's checking and writing need no stack for the
+  // value's depth (Foundation's own do: callers keep what they hand over shallow).
   static std::optional<std::string> dataWithJSONObject(const Value& object, NSUInteger options,
                                                        std::optional<NSError>* error = nullptr);
 };

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "AaxTestPlugin.h"
+#include "core/ParamIndex.h"
 #include "core/VorlakK52.h"
 #include "platform/aax/RecordingServices.h"
+#include "support/DamagedCopies.h"
 
 namespace {
 
@@ -251,7 +253,7 @@ TEST_F(ProductChunkTest, ParametersChangingOnAnotherThreadNeverOverfillTheRoom) 
     // Whatever went out is one whole state.
     iplug::StateBuffer copy;
     copy.AppendBytes(record.Data(), written);
-    EXPECT_EQ(plugin->ReadStateValues(copy, 0).end, written);
+    EXPECT_EQ(plugin->ReadStateValues(copy, 0, iplug::StateEnd::EndOfData).end, written);
     grew += Written(*plugin).size() > static_cast<size_t>(reported);
   }
   stop.store(true);
@@ -345,6 +347,76 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCase{"LargestSize", AttackSix(), INT_MAX}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Every damaged copy of a saved chunk (each byte replaced by '#', each cut, the length field made
+// negative, zero, too small or too large), handed over with its own size: refused with no value
+// changed, or the saved values restored. Damage inside a string of the text (a name, a key) leaves
+// text the reader still takes; the values it no longer names keep theirs.
+TEST_F(ProductChunkTest, EveryDamagedCopyIsRefusedOrRestoresTheSavedValues) {
+  // Values away from the defaults and from one another; makeup gain and the I/O link stay off, so
+  // that no value follows another.
+  auto setAll = [&](double first, double step) {
+    for (int i = 0; i < plugin->NParams(); ++i) {
+      const bool linked = i == ParamIndex::MakeupGain || i == ParamIndex::LinkIO;
+      plugin->GetParam(i)->SetFromNormalised(linked ? 0.0 : first + step * i);
+    }
+  };
+  auto values = [&] {
+    std::vector<double> v;
+    for (int i = 0; i < plugin->NParams(); ++i) v.push_back(Value(i));
+    return v;
+  };
+  setAll(0.1, 0.04);
+  const auto savedBytes = Save();
+  const std::vector<double> saved = values();
+  const std::string state(savedBytes.begin(), savedBytes.end());
+
+  std::string wrong;
+  for (const vorlak::test::DamagedCopy& copy : vorlak::test::DamagedCopies(state, 0)) {
+    setAll(0.95, -0.04);
+    const std::vector<double> before = values();
+    const std::vector<unsigned char> bytes(copy.bytes.begin(), copy.bytes.end());
+    ASSERT_EQ(Restore(bytes, static_cast<std::int32_t>(bytes.size())), AAX_SUCCESS);
+    const std::vector<double> after = values();
+    if (after == before) continue;  // refused
+    const bool mayKeep =
+        copy.replacedAt >= 0 && vorlak::test::InsideJsonString(state, 0, static_cast<size_t>(copy.replacedAt));
+    const std::string notRestored = vorlak::test::ValuesNotRestored(after, saved, before, mayKeep);
+    if (!notRestored.empty()) wrong += "\n  " + copy.what + ": restored " + notRestored;
+  }
+  EXPECT_EQ(wrong, "");
+}
+
+// A raw parameter block as a chunk's data restores, whatever the bytes of its first value: here
+// "input" -59.99595, whose first four bytes read as a positive length and whose fifth is a brace.
+TEST_F(ProductChunkTest, ARawBlockRestores) {
+  std::vector<unsigned char> block;
+  for (int i = 0; i < plugin->NParams(); ++i) {
+    const double v = i == ParamIndex::Input ? -59.99595 : i == ParamIndex::DryWet ? 37.0 : Value(i);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
+    block.insert(block.end(), bytes, bytes + sizeof v);
+  }
+  ASSERT_EQ(block[4], '{');
+  EXPECT_EQ(Restore(block, static_cast<std::int32_t>(block.size())), AAX_SUCCESS);
+  EXPECT_EQ(Value(ParamIndex::Input), -59.99595);
+  EXPECT_EQ(Value(ParamIndex::DryWet), 37.0);
+  EXPECT_TRUE(Equal(block, static_cast<std::int32_t>(block.size())));
+}
+
+// A state is a few hundred bytes: a chunk with more than 1 MiB of data is refused with no value
+// changed, and is unequal to the state in force.
+TEST_F(ProductChunkTest, ChunksOfMoreThanOneMebibyteAreRefused) {
+  constexpr size_t kMiB = 1 << 20;
+  for (size_t size : {kMiB, kMiB + 1}) {
+    auto data = AttackSix();
+    data.resize(size, ' ');
+    plugin->GetParam(ParamIndex::Attack)->Set(3.0);
+    EXPECT_EQ(Restore(data, static_cast<std::int32_t>(size)), AAX_SUCCESS);
+    EXPECT_EQ(Value(ParamIndex::Attack), size <= kMiB ? 6.0 : 3.0) << size;
+    plugin->GetParam(ParamIndex::Attack)->Set(6.0);
+    EXPECT_EQ(Equal(data, static_cast<std::int32_t>(size)), size <= kMiB) << size;
+  }
+}
+
 TEST_F(ProductChunkTest, SizeFieldBeyondTheStateWithRoomForItStillReadsTheState) {
   auto data = AttackSix();
   data.resize(data.size() + 100, 0);
@@ -431,13 +503,18 @@ TEST_F(ProductChunkTest, ChunkOfAnotherIdCountsAsEqual) {
   EXPECT_TRUE(Equal(moved, static_cast<std::int32_t>(moved.size()), kElck));
 }
 
-TEST_F(ProductChunkTest, SizeFieldsThatLieReadNothingToCompare) {
-  const auto moved = StateBytes(Only("attack", "6.5"));
-  // Nothing read is nothing that differs.
-  EXPECT_TRUE(Equal(moved, -1));
-  EXPECT_TRUE(Equal(moved, 0));
-  EXPECT_TRUE(Equal(moved, iplug::IPlugAAX::kMaxChunkDataBytes + 1));
-  EXPECT_TRUE(Equal(moved, INT_MAX));
+TEST_F(ProductChunkTest, ChunksThatCannotBeReadAreUnequal) {
+  // A chunk that holds the values in force, behind size fields that do not describe its data, or
+  // cut short: nothing of it can be read, and it is not the state in force.
+  const auto saved = Save();
+  const auto size = static_cast<std::int32_t>(saved.size());
+  ASSERT_TRUE(Equal(saved, size));
+  EXPECT_FALSE(Equal(saved, -1));
+  EXPECT_FALSE(Equal(saved, 0));
+  EXPECT_FALSE(Equal(saved, size - 1));
+  EXPECT_FALSE(Equal(saved, size / 2));
+  EXPECT_FALSE(Equal(saved, iplug::IPlugAAX::kMaxChunkDataBytes + 1));
+  EXPECT_FALSE(Equal(saved, INT_MAX));
 }
 
 TEST(StateEqualsTolerance, RawBlockValueOffByTheToleranceIsEqual) {

@@ -240,10 +240,31 @@ TEST_P(UnusableRateTest, InstanceStaysInactiveAndPassesAudioThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, UnusableRateTest,
-                         testing::Values(RateCase{"Zero", 0.0}, RateCase{"BelowTheSpan", 1000.0},
-                                         RateCase{"AboveTheSpan", 1.0e6},
+                         testing::Values(RateCase{"Zero", 0.0}, RateCase{"BelowOneHertz", 0.999},
+                                         RateCase{"Negative", -48000.0},
                                          RateCase{"NaN", std::numeric_limits<double>::quiet_NaN()},
                                          RateCase{"Infinite", std::numeric_limits<double>::infinity()}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Every finite rate from 1 Hz is prepared for and processed, however far from the rates of practice.
+class UsableRateTest : public ProcessTest, public testing::WithParamInterface<RateCase> {};
+
+TEST_P(UsableRateTest, InstanceIsPreparedAndRunsTheChain) {
+  Init(GetParam().rate);
+  EXPECT_TRUE(plugin.IsActive());
+  EXPECT_EQ(plugin.preparations, 1);
+  EXPECT_EQ(plugin.ProcessorSampleRate(), GetParam().rate);
+  Audio audio(2, 64);
+  Run(audio, 64);
+  ExpectScaled(audio, 0, 0.5f, 64);
+  EXPECT_EQ(plugin.blocks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, UsableRateTest,
+                         testing::Values(RateCase{"OneHertz", 1.0}, RateCase{"ThreeHundredHertz", 300.0},
+                                         RateCase{"OneKilohertz", 1000.0}, RateCase{"JustBelow8kHz", 7999.0},
+                                         RateCase{"JustAbove768kHz", 768001.0},
+                                         RateCase{"ThreeMegahertz", 3072000.0}, RateCase{"OneGigahertz", 1.0e9}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ProcessWithoutController, NoStemsKnownNothingIsWritten) {

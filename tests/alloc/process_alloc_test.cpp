@@ -10,14 +10,17 @@
 // operator new below allocates with malloc, so free is the matching release.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-// Counts every allocation made while counting is switched on, on any thread.
+// Counts every allocation made while counting is switched on, on any thread; and runs a hook once,
+// at the next allocation after it is set (the moment a preparation is under way).
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::atomic<void (*)()> atNextAllocation{nullptr};
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void (*hook)() = atNextAllocation.exchange(nullptr)) hook();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -85,4 +88,29 @@ TEST(RealTime, SteadyStateProcessingAllocatesNothing) {
     counting.store(false);
     EXPECT_EQ(allocations.load(), 0) << c.what;
   }
+}
+
+// A change of "oversampling" from another thread can arrive while a block is preparing the chain for
+// the change before it. Here it arrives at the preparation's first allocation, after the choice was
+// read: the flag it raises must survive, so that the next block prepares again for the new choice.
+namespace {
+PluginDriver* racing = nullptr;
+}  // namespace
+
+TEST(Preparation, AChoiceMadeWhileTheChainPreparesIsNotLost) {
+  PluginDriver d(48000, 64);
+  std::vector<std::vector<double>> in(2, std::vector<double>(64, 0.0)), out = in;
+  d.Process(in, out, 64);
+  ASSERT_EQ(d.plugin->OversamplingRatio(), 4);
+
+  d.Set(Oversampling, 3.0);  // 8x
+  racing = &d;
+  atNextAllocation.store([] { racing->Set(Oversampling, 1.0); });  // 2x, while 8x is being prepared
+  d.Process(in, out, 64);
+  ASSERT_EQ(atNextAllocation.load(), nullptr) << "the block prepared";
+  d.Process(in, out, 64);
+  EXPECT_EQ(d.Get(Oversampling), 1.0);
+  EXPECT_EQ(d.plugin->OversamplingRatio(), 2) << "the chain runs at the factor the parameter shows";
+  EXPECT_EQ(d.plugin->Chain().OversamplingFactor(), 2);
+  racing = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dsp/AnalogStage.h"
@@ -135,6 +136,43 @@ TEST(AnalogEmphasis, PairsCancelAroundTheSaturatorForSmallSignals) {
     const double slope = 0.773062670268356 / 0.795956503022967;
     for (size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(y[i], slope * x[i], 1e-9 * 1e-6) << i;
   }
+}
+
+// At every rate from 1 Hz the four shelves are stable filters with finite coefficients: a corner
+// that the rate cannot carry (at or above half of it) is held below half the rate rather than
+// wrapped round. Where the voiced corner lies well below half the rate, the design is unchanged, and
+// the pairs still cancel (each de-emphasis shelf the inverse of its pre-emphasis one).
+TEST(AnalogEmphasis, EveryRateFromOneHertzGetsStableShelves) {
+  const ShelfCase shelves[] = {{120, 10, 1.4}, {850, 6, 0.4}, {120, -10, 1.4}, {850, -6, 0.4}};
+  std::vector<int> rates;
+  for (int rate = 1; rate <= 4000; ++rate) rates.push_back(rate);
+  for (int rate : {8000, 44100, 48000, 192000, 768000, 3072000, 268435455}) rates.push_back(rate);
+  std::string unstable, changed;
+  for (int rate : rates) {
+    const EmphasisShelves e(rate);
+    for (int i = 0; i < 4; ++i) {
+      const LowShelf& s = e.GetSection(i);
+      const bool finite = std::isfinite(s.GetB0()) && std::isfinite(s.GetB1()) && std::isfinite(s.GetB2()) &&
+                          std::isfinite(s.GetA1()) && std::isfinite(s.GetA2());
+      // Both poles of 1 + a1 z^-1 + a2 z^-2 inside the unit circle.
+      const bool stable = std::fabs(s.GetA2()) < 1.0 && std::fabs(s.GetA1()) < 1.0 + s.GetA2();
+      if (!finite || !stable) unstable += " " + std::to_string(rate) + "/" + std::to_string(i);
+      if (shelves[i].f0 < 0.4 * rate) {
+        LowShelf voiced;
+        voiced.Design(shelves[i].f0, shelves[i].gainDb, shelves[i].slope, rate);
+        if (voiced.GetB0() != s.GetB0() || voiced.GetA1() != s.GetA1() || voiced.GetA2() != s.GetA2())
+          changed += " " + std::to_string(rate) + "/" + std::to_string(i);
+      }
+    }
+    // Where corners are held, each pair still brings 0 Hz back to unity. (At high rates the check
+    // itself loses precision: the shelves' poles crowd 0 Hz.)
+    for (int i = 0; i < 2 && rate <= 4000; ++i) {
+      const std::complex<double> pair = Response(e.GetSection(i), 0.0, rate) * Response(e.GetSection(i + 2), 0.0, rate);
+      if (std::abs(std::abs(pair) - 1.0) > 1e-9) changed += " pair " + std::to_string(rate) + "/" + std::to_string(i);
+    }
+  }
+  EXPECT_EQ(unstable, "") << "rate/section";
+  EXPECT_EQ(changed, "") << "rate/section";
 }
 
 TEST(AnalogEmphasis, RateChangeRedesignsKeepingStatesAndResetSilences) {

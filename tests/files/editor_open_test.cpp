@@ -122,7 +122,9 @@ TEST_F(EditorOpen, NamesOnDiskThatAreNotUtf8) {
   PluginPtr plugin = MakePlugin();
   WriteFile(Folder() / "bad\xE9.fxp", "x");
   auto log = Open(*plugin);
-  EXPECT_EQ(Messages(*log, 200), std::vector<std::string>{"[\"bad\xEF\xBF\xBD\"]"});
+  // Windows gives the name back in UTF-8 with U+FFFD in place of the byte; on macOS the name is not
+  // UTF-8, which no preset name can be, so it is not offered (a load would refuse it).
+  EXPECT_EQ(Messages(*log, 200), std::vector<std::string>{WindowsProfile() ? "[\"bad\xEF\xBF\xBD\"]" : "[]"});
 }
 
 TEST_F(EditorOpen, ALongPresetFolderSendsTheNamesThatFit) {

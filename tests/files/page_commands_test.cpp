@@ -133,8 +133,9 @@ TEST_F(PageCommands, ASaveThatFailsStillSendsTheFolderAsItIs) {
   EXPECT_TRUE(FolderEntries().empty());
 }
 
-// Names that must never make a file outside the settings folder. Each is refused (no file, no
-// message) or accepted as one file inside the folder, depending on the platform.
+// Names that must never make a file outside the settings folder. Each is refused (no file) or
+// accepted as one file inside the folder, depending on the platform; either way the page gets the
+// folder's list back.
 struct NameCase {
   const char* what;
   std::string name;
@@ -177,6 +178,11 @@ std::vector<NameCase> NameCases() {
       {"a port", "COM1", false, true},
       {"a device with an extension", "LPT1.txt", false, true},
       {"a device name inside a longer one", "CONSOLE", true, true},
+      {"a port with a superscript one", "COM\xC2\xB9", false, true},
+      {"a port with a superscript two", "COM\xC2\xB2", false, true},
+      {"a printer with a superscript three", "LPT\xC2\xB3", false, true},
+      {"a superscript port in lower case with an extension", "lpt\xC2\xB9.txt", false, true},
+      {"a superscript digit after another name", "CON\xC2\xB9", true, true},
   };
   return cases;
 }
@@ -192,11 +198,12 @@ TEST_F(PageCommands, NoNameWritesOutsideTheFolder) {
     EXPECT_TRUE(fs::is_empty(home / "cwd")) << c.what;
     if (accepted) {
       EXPECT_EQ(FolderEntries(), std::vector<std::string>{c.name + ".fxp"}) << c.what;
-      EXPECT_EQ(Lists().size(), 1u) << c.what;
+      EXPECT_EQ(Lists(), std::vector<std::string>{vorlak::UserPresetListJson({c.name})}) << c.what;
     } else {
       EXPECT_TRUE(FolderEntries().empty()) << c.what;
-      EXPECT_TRUE(log->scripts.empty()) << c.what << ": a refused name sends nothing";
+      EXPECT_EQ(Lists(), std::vector<std::string>{"[]"}) << c.what << ": a refused name still gets the list";
     }
+    EXPECT_EQ(log->scripts.size(), 1u) << c.what << ": the list and nothing else";
   }
   EXPECT_FALSE(fs::exists("/tmp/escaped.fxp"));
 }

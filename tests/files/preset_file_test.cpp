@@ -12,6 +12,7 @@
 #include "core/ParamIndex.h"
 #include "dsp/Decibels.h"
 #include "framework/StateBuffer.h"
+#include "support/DamagedCopies.h"
 
 using namespace filestest;
 using namespace ParamIndex;
@@ -205,6 +206,30 @@ TEST_F(PresetFile, AChunkWithoutItsMarkerIsReadFromOffsetSixty) {
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -12.5);
 }
 
+// A raw parameter block in a chunk-form file loads, whatever the bytes of its first value: here
+// "input" -59.99595, whose first four bytes read as a positive length and whose fifth is a brace.
+TEST_F(PresetFile, ARawBlockInAChunkFormFileLoads) {
+  std::string block;
+  for (int i = 0; i < plugin->NParams(); ++i) {
+    const double v = i == Input ? -59.99595 : i == DryWet ? 37.0 : plugin->GetParam(i)->Value();
+    block.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  ASSERT_EQ(block[4], '{');
+  const std::string marked = ChunkFile(block, "Raw");
+  const std::string bare = marked.substr(0, 60) + block;
+  for (const std::string& file : {marked, bare}) {
+    Set(Input, -10.0);
+    Set(DryWet, 100.0);
+    ASSERT_TRUE(Load(file)) << file.size();
+    EXPECT_EQ(plugin->GetParam(Input)->Value(), -59.99595);
+    EXPECT_EQ(plugin->GetParam(DryWet)->Value(), 37.0);
+  }
+  // With a byte more it is no block.
+  Set(Input, -10.0);
+  EXPECT_FALSE(Load(marked + "x"));
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -10.0);
+}
+
 TEST_F(PresetFile, DamagedChunksAreRefusedWhole) {
   PluginPtr other = MakePlugin();
   SetAsHost(*other, Input, -12.5);
@@ -235,6 +260,49 @@ TEST_F(PresetFile, DamagedChunksAreRefusedWhole) {
     EXPECT_EQ(SlotState(*plugin, 0), slot) << c.what;
     EXPECT_EQ(log->scripts.size(), scripts) << c.what;
   }
+}
+
+// Every damaged copy of a saved file (each byte replaced by '#', header included, each cut, the
+// chunk's length field made negative, zero, too small or too large): refused with nothing changed,
+// or the saved values restored. Damage inside a string of the text (a name, a key) leaves text the
+// reader still takes; the values it no longer names keep theirs.
+TEST_F(PresetFile, EveryDamagedCopyIsRefusedOrRestoresTheSavedValues) {
+  // Values away from the defaults and from one another; makeup gain and the I/O link stay off, so
+  // that no value follows another.
+  auto setAll = [](VorlakK52& p, double first, double step) {
+    for (int i = 0; i < p.NParams(); ++i) {
+      const bool linked = i == MakeupGain || i == LinkIO;
+      iplug::IParam& param = *p.GetParam(i);
+      param.SetFromNormalised(linked ? 0.0 : first + step * i);
+      p.ApplyParamChange(i, ParamChangeSource::Host, -1);
+    }
+  };
+  PluginPtr source = MakePlugin();
+  setAll(*source, 0.1, 0.04);
+  const std::vector<double> saved = Values(*source);
+  ASSERT_TRUE(source->SavePresetFile(Path("saved").c_str()));
+  const std::string file = ReadFile(Disk("saved"));
+  constexpr size_t kLengthAt = 68;
+
+  std::string wrong;
+  int loaded = 0;
+  for (const vorlak::test::DamagedCopy& copy : vorlak::test::DamagedCopies(file, kLengthAt)) {
+    setAll(*plugin, 0.95, -0.04);
+    const std::vector<double> before = Values(*plugin);
+    const bool ok = Load(copy.bytes);
+    const std::vector<double> after = Values(*plugin);
+    if (!ok) {
+      if (after != before) wrong += "\n  " + copy.what + ": refused, but values changed";
+      continue;
+    }
+    ++loaded;
+    const bool mayKeep = copy.replacedAt >= 0 &&
+                         vorlak::test::InsideJsonString(file, kLengthAt, static_cast<size_t>(copy.replacedAt));
+    const std::string notRestored = vorlak::test::ValuesNotRestored(after, saved, before, mayKeep);
+    if (!notRestored.empty()) wrong += "\n  " + copy.what + ": loaded " + notRestored;
+  }
+  EXPECT_EQ(wrong, "");
+  EXPECT_GT(loaded, 0) << "damage to fields that are not read, or to names, still loads";
 }
 
 TEST_F(PresetFile, ParameterFormSetsNormalisedValues) {
@@ -282,6 +350,23 @@ TEST_F(PresetFile, ParameterFormNumbersThatAreNoValues) {
   EXPECT_EQ(plugin->GetParam(Ratio)->Value(), 0.0);
   EXPECT_EQ(plugin->GetParam(Attack)->Value(), 7.0);
   EXPECT_EQ(plugin->GetParam(Release)->Value(), 1.0);
+}
+
+// A preset file is a few hundred bytes; anything beyond 1 MiB is refused unread, nothing changed.
+TEST_F(PresetFile, FilesLargerThanOneMebibyteAreRefused) {
+  constexpr uintmax_t kMiB = 1 << 20;
+  WriteFile(Disk("large"), ChunkFile(StateOf(*plugin), "Large"));
+  Set(Input, -50.0);
+  fs::resize_file(Disk("large"), kMiB);
+  EXPECT_TRUE(plugin->LoadPresetFile(Path("large").c_str()));
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -24.0);
+
+  Set(Input, -50.0);
+  const auto names = SlotNames(*plugin);
+  fs::resize_file(Disk("large"), kMiB + 1);
+  EXPECT_FALSE(plugin->LoadPresetFile(Path("large").c_str()));
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -50.0);
+  EXPECT_EQ(SlotNames(*plugin), names);
 }
 
 TEST_F(PresetFile, FilesLargerThanAnyPresetAreRefusedUnread) {

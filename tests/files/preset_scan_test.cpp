@@ -1,5 +1,6 @@
 // The scan of the settings folder for user presets: which entries count, in what order, and how
-// the folder is made again when it went missing.
+// the folder is made again when it went missing. What it lists is what a load can load: files (not
+// folders) whose names the rule for preset names accepts.
 
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ class PresetScan : public SettingsHome {
   }
 };
 
-TEST_F(PresetScan, OnlyLowerCaseFxpEndingsInListingOrder) {
+TEST_F(PresetScan, OnlyFilesWithLowerCaseFxpEndingsInListingOrder) {
   PluginPtr plugin = MakePlugin();
   for (const char* name :
        {"Kick.fxp", "a.b.fxp", "Kick.FXP", "Kick.Fxp", "Kick.fxp.bak", "fxp", ".fxp", "notes.txt", "preferences.json"})
@@ -40,8 +41,8 @@ TEST_F(PresetScan, OnlyLowerCaseFxpEndingsInListingOrder) {
   plugin->ScanUserPresets();
   std::vector<std::string> sorted = plugin->UserPresetNames();
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, (std::vector<std::string>{"", "Kick", "Old", "a.b"}));
-  EXPECT_EQ(plugin->UserPresetNames(), ExpectedInListingOrder({"", "Kick", "Old", "a.b"}))
+  EXPECT_EQ(sorted, (std::vector<std::string>{"", "Kick", "a.b"})) << "the folder Old.fxp is no preset";
+  EXPECT_EQ(plugin->UserPresetNames(), ExpectedInListingOrder({"", "Kick", "a.b"}))
       << "the file system's order, unsorted";
 }
 
@@ -78,9 +79,39 @@ TEST_F(PresetScan, ANameThatIsNotUtf8) {
   Touch("bad\xE9.fxp");
   plugin->ScanUserPresets();
   // Windows holds names in UTF-16 and gives them back in valid UTF-8; macOS gives the bytes as the
-  // file system has them.
+  // file system has them, which no preset name can be.
   EXPECT_EQ(plugin->UserPresetNames(),
-            std::vector<std::string>{WindowsProfile() ? std::string("bad\xEF\xBF\xBD") : std::string("bad\xE9")});
+            WindowsProfile() ? std::vector<std::string>{"bad\xEF\xBF\xBD"} : std::vector<std::string>{});
+}
+
+// Files whose names the rule for preset names refuses: a load would refuse them, so they are not
+// offered. Which ones depends on the platform's own rule for file names.
+TEST_F(PresetScan, NamesThatCannotBeLoadedAreNotListed) {
+  struct Case {
+    std::string name;
+    bool listedOnWindows;
+    bool listedOnMac;
+  };
+  const Case cases[] = {
+      {"Good", true, true},          {"line\nbreak", false, false},
+      {"bell\x07", false, false},    {"del\x7F", false, false},
+      {"back\\slash", false, false}, {"a:b", false, true},
+      {"CON", false, true},          {"COM\xC2\xB9", false, true},
+      {"lpt\xC2\xB3", false, true},  {std::string(251, 'n'), true, true},
+  };
+  PluginPtr plugin = MakePlugin();
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    Touch(c.name + ".fxp");
+    if (WindowsProfile() ? c.listedOnWindows : c.listedOnMac) expected.push_back(c.name);
+  }
+  plugin->ScanUserPresets();
+  std::vector<std::string> found = plugin->UserPresetNames();
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  for (const std::string& name : found)
+    EXPECT_FALSE(vorlak::UserPresetPath("VorlakK52", name).empty()) << "a listed name is one a load takes";
 }
 
 }  // namespace

@@ -147,6 +147,15 @@ TEST(ProfileFiles, PlatformFileNameRules) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(iplug::PlatformAcceptsFileName(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
+  // Windows keeps the ports and printers numbered with the superscript digits one to three for its
+  // devices too (U+00B9, U+00B2, U+00B3), and no other superscript.
+  const Case superscripts[] = {
+      {"COM\xC2\xB9.fxp", false, true},        {"COM\xC2\xB2", false, true},        {"com\xC2\xB3.fxp", false, true},
+      {"LPT\xC2\xB9.fxp", false, true},        {"LPT\xC2\xB2.fxp", false, true},    {"Lpt\xC2\xB3 .fxp", false, true},
+      {"COM\xC2\xB9\xC2\xB9.fxp", true, true}, {"COM\xE2\x81\xB4.fxp", true, true}, {"AUX\xC2\xB9.fxp", true, true},
+  };
+  for (const Case& c : superscripts)
+    EXPECT_EQ(iplug::PlatformAcceptsFileName(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
   EXPECT_TRUE(iplug::PlatformAcceptsFileName(std::string(255, 'a')));
   EXPECT_FALSE(iplug::PlatformAcceptsFileName(std::string(256, 'a')));
   // 255 characters of two bytes each: 510 bytes, 255 UTF-16 units.

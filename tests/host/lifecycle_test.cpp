@@ -1,6 +1,6 @@
 // The life of an instance as hosts lead it, in the orders they really use and the ones a validator
 // tries: initialise and terminate twice, activation without a set-up, set-ups while active, every
-// sample rate a host may announce (and the ones the chain cannot serve), rate changes between
+// sample rate a host may announce (and the ones that are no rate), rate changes between
 // activations, and a set-up after a refused one. Every block processed on the way is finite.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "StrictHost.h"
+#include "support/DrumSound.h"
 
 namespace vorlak::stricthost {
 namespace {
@@ -26,7 +27,7 @@ class Lifecycle : public ::testing::TestWithParam<ModuleUnderTest> {
   template <typename Sample = float>
   static bool ProcessSome(Plug& p, double rate, int block, int blocks, bool* sounding = nullptr) {
     AudioIO<Sample> io(2, block);
-    const auto drums = Drums(rate, static_cast<double>(block * blocks) / rate + 0.01);
+    const auto drums = test::DrumSound(2, block * blocks, rate, 0.8);
     double peak = 0.0;
     for (int b = 0; b < blocks; ++b) {
       io.Fill(drums, static_cast<size_t>(b) * static_cast<size_t>(block), block);
@@ -96,6 +97,8 @@ struct RateCase {
   bool accepted;
 };
 
+// Every finite rate from 1 Hz is set up (the sweep of every rate at every oversampling choice is in
+// sample_rates_test.cpp); below it, and what is no number, is refused.
 const RateCase kRates[] = {
     {8000, true},
     {11025, true},
@@ -112,17 +115,18 @@ const RateCase kRates[] = {
     {384000, true},
     {705600, true},
     {768000, true},
-    {7999, false},
-    {7999.999, false},
-    {768001, false},
-    {1000, false},
-    {1700, false},
-    {1, false},
+    {7999, true},
+    {7999.999, true},
+    {768001, true},
+    {1000, true},
+    {1700, true},
+    {1, true},
+    {1e9, true},
+    {0.999, false},
     {0, false},
     {-48000, false},
     {std::numeric_limits<double>::quiet_NaN(), false},
     {std::numeric_limits<double>::infinity(), false},
-    {1e9, false},
 };
 
 TEST_P(Lifecycle, SampleRatesAcceptedAndRefused) {
@@ -145,8 +149,8 @@ TEST_P(Lifecycle, SampleRatesAcceptedAndRefused) {
 }
 
 // Rates change between activations, as when a project moves to another rate or a host renders
-// offline at a higher one; set-ups the chain cannot serve are refused on the way and leave no
-// trace: the first block after each accepted set-up is finite already.
+// offline at a higher one; set-ups that carry no rate are refused on the way and leave no trace:
+// the first block after each accepted set-up is finite already.
 TEST_P(Lifecycle, RateChangesBetweenActivationsAndAfterRefusals) {
   struct Step {
     double rate;
@@ -157,10 +161,11 @@ TEST_P(Lifecycle, RateChangesBetweenActivationsAndAfterRefusals) {
   };
   const Step steps[] = {
       {44100, 512, kSample32, kRealtime, true},         {96000, 128, kSample32, kRealtime, true},
-      {1000, 512, kSample32, kRealtime, false},         {768000, 2048, kSample64, kOffline, true},
+      {1000, 512, kSample32, kRealtime, true},          {768000, 2048, kSample64, kOffline, true},
       {std::nan(""), 512, kSample32, kRealtime, false}, {8000, 64, kSample64, kRealtime, true},
-      {768001, 512, kSample32, kRealtime, false},       {768000, 512, kSample32, kRealtime, true},
-      {7999, 512, kSample32, kRealtime, false},         {48000, 1, kSample32, kRealtime, true},
+      {768001, 512, kSample32, kRealtime, true},        {0.5, 512, kSample32, kRealtime, false},
+      {768000, 512, kSample32, kRealtime, true},        {7999, 512, kSample32, kRealtime, true},
+      {48000, 1, kSample32, kRealtime, true},           {300, 64, kSample64, kRealtime, true},
       {192000, 4096, kSample64, kOffline, true},        {44100, 512, kSample32, kRealtime, true},
   };
   Plug p(module);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "StrictHost.h"
+#include "support/DamagedCopies.h"
 #include "support/MemoryStream.h"
 
 namespace vorlak::stricthost {
@@ -241,63 +242,111 @@ TEST_P(State, EveryCutOfARealStateChangesNothing) {
   }
 }
 
+// Every damaged copy of a saved state (each byte replaced by '#', each cut, the length field made
+// negative, zero, too small or too large) is refused with nothing changed, or restores the saved
+// values. Damage inside a string of the text (a name, a key) leaves text the reader still takes;
+// the values it no longer names keep theirs. The chunk without the word after it restores with the
+// framework bypass off, as a state written without its word.
+TEST_P(State, EveryDamagedCopyIsRefusedOrRestoresTheSavedValues) {
+  for (bool bypass : {false, true}) {
+    std::vector<double> savedValues;
+    const std::string state = Save(kSaved, bypass, &savedValues);
+    const std::vector<test::DamagedCopy> copies = test::DamagedCopies(state, 0);
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(std::string(route.what) + (bypass ? ", bypass on" : ", bypass off"));
+      std::string wrong;
+      int restored = 0;
+      for (const test::DamagedCopy& copy : copies) {
+        auto p = Victim();
+        const std::vector<double> before = p->Values();
+        MemoryStream s(copy.bytes);
+        const tresult result = route.restore(*p, &s);
+        const std::vector<double> after = p->Values();
+        if (result != kResultOk) {
+          if (after != before) wrong += "\n  " + copy.what + ": refused, but values changed";
+          continue;
+        }
+        ++restored;
+        std::vector<double> expected = savedValues;
+        if (copy.endsAfterTheChunk) expected.back() = 0.0;  // the framework bypass, reported last
+        const bool mayKeep = copy.replacedAt >= 0 && test::InsideJsonString(state, 0, static_cast<size_t>(copy.replacedAt));
+        const std::string notRestored = test::ValuesNotRestored(after, expected, before, mayKeep);
+        if (!notRestored.empty()) wrong += "\n  " + copy.what + ": restored " + notRestored;
+      }
+      EXPECT_EQ(wrong, "") << "of " << copies.size() << " damaged copies of the " << state.size() << "-byte state";
+      EXPECT_GT(restored, 0) << "damage to names only still restores";
+    }
+  }
+}
+
 // Streams that misbehave: each case arranges a stream over a whole, good state. Some must fail the
-// restore; the others may succeed, but only whole.
+// restore, some must restore it (everything is there, only delivered in an unusual way); the others
+// may succeed, but only whole.
+enum class Outcome { Refused, Restored, Either };
 struct StreamCase {
   const char* what;
   std::function<void(MemoryStream&, size_t stateSize)> arrange;
-  bool mustFail;
+  Outcome outcome;
   size_t cutBy = 0;  // bytes missing at the state's end
 };
 
 const StreamCase kStreamCases[] = {
-    {"the first read fails", [](MemoryStream& s, size_t) { s.failFromReadNumber = 0; }, true},
-    {"fails from the second read on", [](MemoryStream& s, size_t) { s.failFromReadNumber = 1; }, true},
-    {"fails from the fourth read on", [](MemoryStream& s, size_t) { s.failFromReadNumber = 3; }, true},
-    {"the fifth read fails and delivers nothing", [](MemoryStream& s, size_t) { s.failReadNumber = 4; }, true},
+    {"the first read fails", [](MemoryStream& s, size_t) { s.failFromReadNumber = 0; }, Outcome::Refused},
+    {"fails from the second read on", [](MemoryStream& s, size_t) { s.failFromReadNumber = 1; }, Outcome::Refused},
+    {"fails from the fourth read on", [](MemoryStream& s, size_t) { s.failFromReadNumber = 3; }, Outcome::Refused},
+    {"the fifth read fails and delivers nothing", [](MemoryStream& s, size_t) { s.failReadNumber = 4; }, Outcome::Refused},
     {"reads of 100 bytes, the third fails while filling",
      [](MemoryStream& s, size_t) {
        s.maxPerRead = 100;
        s.failReadNumber = 2;
        s.failedReadDelivers = true;
      },
-     true},
+     Outcome::Refused},
     {"reads of 7 bytes, every read from the tenth fails while filling",
      [](MemoryStream& s, size_t) {
        s.maxPerRead = 7;
        s.failFromReadNumber = 9;
        s.failedReadDelivers = true;
      },
-     true},
+     Outcome::Refused},
     {"every read fails while filling",
      [](MemoryStream& s, size_t) {
        s.failFromReadNumber = 0;
        s.failedReadDelivers = true;
      },
-     true},
-    {"a read at the end reports failure", [](MemoryStream& s, size_t) { s.failPastEnd = true; }, false},
-    {"short reads of 1 byte", [](MemoryStream& s, size_t) { s.maxPerRead = 1; }, false},
-    {"short reads of 33 bytes", [](MemoryStream& s, size_t) { s.maxPerRead = 33; }, false},
-    {"tell fails", [](MemoryStream& s, size_t) { s.tellFails = true; }, false},
+     Outcome::Refused},
+    {"a read at the end reports failure", [](MemoryStream& s, size_t) { s.failPastEnd = true; }, Outcome::Either},
+    // A stream may deliver fewer bytes than asked on any read, the word after the chunk included.
+    {"short reads of 1 byte", [](MemoryStream& s, size_t) { s.maxPerRead = 1; }, Outcome::Restored},
+    {"short reads of 2 bytes", [](MemoryStream& s, size_t) { s.maxPerRead = 2; }, Outcome::Restored},
+    {"short reads of 3 bytes", [](MemoryStream& s, size_t) { s.maxPerRead = 3; }, Outcome::Restored},
+    {"short reads of 33 bytes", [](MemoryStream& s, size_t) { s.maxPerRead = 33; }, Outcome::Restored},
+    {"short reads of 3 bytes, a read at the end reporting failure",
+     [](MemoryStream& s, size_t) {
+       s.maxPerRead = 3;
+       s.failPastEnd = true;
+     },
+     Outcome::Restored},
+    {"tell fails", [](MemoryStream& s, size_t) { s.tellFails = true; }, Outcome::Either},
     // A count above what a read delivered: where every byte was delivered after all the restore may
     // succeed; where the count hides bytes that are missing it must not.
-    {"counts overstated by 1", [](MemoryStream& s, size_t) { s.overstateCount = 1; }, false},
-    {"counts overstated by 1000", [](MemoryStream& s, size_t) { s.overstateCount = 1000; }, false},
+    {"counts overstated by 1", [](MemoryStream& s, size_t) { s.overstateCount = 1; }, Outcome::Either},
+    {"counts overstated by 1000", [](MemoryStream& s, size_t) { s.overstateCount = 1000; }, Outcome::Either},
     {"a state 10 bytes short, its last read claiming them", [](MemoryStream& s, size_t) { s.overstateCount = 10; },
-     true, 10},
+     Outcome::Refused, 10},
     // The chunk is whole; the word's missing bytes are claimed by a stream that never delivered
     // them, which no reader can tell from one that did. The values restored are the saved ones.
     {"a state 3 bytes short, its last read claiming 3 more", [](MemoryStream& s, size_t) { s.overstateCount = 3; },
-     false, 3},
-    {"a state 300 bytes short, reads claiming 100 more", [](MemoryStream& s, size_t) { s.overstateCount = 100; }, true,
+     Outcome::Either, 3},
+    {"a state 300 bytes short, reads claiming 100 more", [](MemoryStream& s, size_t) { s.overstateCount = 100; }, Outcome::Refused,
      300},
     {"short reads with overstated counts",
      [](MemoryStream& s, size_t) {
        s.maxPerRead = 50;
        s.overstateCount = 60;
      },
-     true},
-    {"negative counts", [](MemoryStream& s, size_t) { s.countNegative = true; }, true},
+     Outcome::Refused},
+    {"negative counts", [](MemoryStream& s, size_t) { s.countNegative = true; }, Outcome::Refused},
 };
 
 TEST_P(State, DamagedStreamsRestoreWholeOrNothing) {
@@ -314,8 +363,11 @@ TEST_P(State, DamagedStreamsRestoreWholeOrNothing) {
         c.arrange(s, state.size());
         const tresult result = route.restore(*p, &s);
         const std::vector<double> after = p->Values();
-        if (c.mustFail) {
+        if (c.outcome == Outcome::Refused) {
           EXPECT_EQ(result, kResultFalse);
+        }
+        if (c.outcome == Outcome::Restored) {
+          EXPECT_EQ(result, kResultOk);
         }
         if (result == kResultOk) {
           EXPECT_EQ(after, savedValues) << "reported as restored, but the values are not the saved ones";

@@ -198,6 +198,38 @@ TEST_F(WKWebViewSideTest, PageMessagesArriveAsPrettyPrintedJsonAndOnlyObjectsOrA
   }
 }
 
+// A page message is a flat object. A body nested deeper than any message is dropped before it is
+// written out as text, however deep: the writing must not take the thread's stack level by level.
+TEST_F(WKWebViewSideTest, DeeplyNestedBodiesAreDropped) {
+  AttachAndLoad();
+  const auto nested = [](size_t depth, const std::string& inner) {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += (i % 2 ? "[" : "{\"x\":");
+    text += inner;
+    for (size_t i = depth; i > 0; --i) text += ((i - 1) % 2 ? "]" : "}");
+    return text;
+  };
+  for (size_t depth : {size_t{70000}, size_t{1000000}}) {
+    SCOPED_TRACE(depth);
+    owner.heard.clear();
+    Engine().SimulatePost(nested(depth, "1"));
+    Drain();
+    EXPECT_TRUE(owner.heard.empty());
+  }
+  // Shallow enough: a message with nesting of its own still arrives.
+  owner.heard.clear();
+  Engine().SimulatePost(R"({"msg":"BPCFUI","paramIdx":0,"extra":)" + nested(8, "1") + "}");
+  Drain();
+  ASSERT_EQ(owner.heard.size(), 1u);
+  EXPECT_EQ(owner.heard[0].rfind("message {\n", 0), 0u) << owner.heard[0];
+
+  // The channel stays open: the next message arrives as ever.
+  owner.heard.clear();
+  Engine().SimulatePost(R"({"msg":"EPCFUI","paramIdx":1})");
+  Drain();
+  EXPECT_EQ(owner.heard, std::vector<std::string>{"message {\n  \"msg\": \"EPCFUI\",\n  \"paramIdx\": 1\n}"});
+}
+
 TEST_F(WKWebViewSideTest, ScriptsWhileLoadingAreDroppedAndErrorsLogged) {
   EXPECT_NO_FATAL_FAILURE(side->EvaluateJavaScript("SPVFD(0, 0.5)", {})) << "no web view yet";
   Attach();

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "StateTestSupport.h"
 #include "core/ParamIndex.h"
+#include "support/MemoryStream.h"
+#include "vst3/Vst3StateStream.h"
 
 using iplug::PresetSlot;
 using iplug::StateBuffer;
@@ -145,13 +150,13 @@ TEST(StateChunk, JsonShapesAreReadOrPassedOver) {
   }
 }
 
-TEST(StateChunk, TextThatIsNotJsonIsReadAsARawBlockAndADamagedChunkAsNothing) {
+TEST(StateChunk, TextThatIsNotJsonIsADamagedChunkAndARawBlockIsKnownByItsSize) {
   struct Case {
     const char* what;
     std::string text;
   };
-  // Text that does not begin a JSON object: the bytes are read as a raw block, here too short for
-  // one, so nothing is applied.
+  // Text that is not JSON: a chunk that is damaged, or (empty) no chunk and far too short for a raw
+  // block. Nothing is applied.
   const std::vector<Case> notChunks = {
       {"abc", "abc"},
       {"empty text", ""},
@@ -176,16 +181,29 @@ TEST(StateChunk, TextThatIsNotJsonIsReadAsARawBlockAndADamagedChunkAsNothing) {
     }
   }
 
-  // Text that is not JSON and long enough for a raw block is read as one.
+  // A length that fits the data, followed by text that is not JSON: a damaged chunk, however long,
+  // never read as a raw block.
+  for (size_t n : {size_t{28}, size_t{40}}) {
+    RecordingPlugin rec;
+    const StateBuffer chunk = ChunkOf(std::string(n, 'x'));
+    EXPECT_EQ(rec.ReadState(chunk, 0), -1) << n;
+    EXPECT_TRUE(rec.calls.empty()) << n;
+  }
+  // Bytes that are no chunk are read as a raw block where they can be one: exactly one block long.
   {
     RecordingPlugin rec;
-    const StateBuffer chunk = ChunkOf(std::string(40, 'x'));
-    EXPECT_EQ(rec.ReadState(chunk, 0), 32);
+    StateBuffer bytes;
+    bytes.AppendBytes(std::string(32, 'x').data(), 32);
+    EXPECT_EQ(rec.ReadState(bytes, 0), 32);
     for (int i = 0; i < rec.NParams(); ++i) {
       const iplug::IParam& p = *rec.GetParam(i);
       EXPECT_TRUE(p.Value() >= p.min && p.Value() <= p.max) << "parameter " << i;
     }
     EXPECT_EQ(rec.calls, RecallSequence(4));
+    bytes.AppendBytes("x", 1);
+    RecordingPlugin longer;
+    EXPECT_EQ(longer.ReadState(bytes, 0), -1) << "a block and one byte more";
+    EXPECT_TRUE(longer.calls.empty());
   }
 
   // A chunk cut anywhere, on the plug-in itself: never applied, never a success.
@@ -256,6 +274,78 @@ TEST(StateChunk, RawBlocks) {
     EXPECT_EQ(rec.ReadState(block, 3), 35);
     EXPECT_EQ(rec.Values(), (std::vector<double>{-6, 4, 6.5, 0}));
   }
+}
+
+// A double whose eight little-endian bytes are the four of `low` (which a chunk reader takes for a
+// length field) and then `high`.
+double DoubleFromBytes(uint32_t low, const std::array<uint8_t, 4>& high) {
+  uint8_t bytes[8];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(low >> (8 * i));
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = high[static_cast<size_t>(i)];
+  double v;
+  std::memcpy(&v, bytes, 8);
+  return v;
+}
+
+// A raw parameter block has no length field: whatever the bytes of its first value, it loads where
+// the data holds one block (the whole of a preset slot, an AAX chunk or the rest of a preset file;
+// the start of a host stream, before the bypass word and whatever the host keeps after it).
+TEST(StateChunk, GenuineRawBlocksLoadWhateverTheBytesOfTheirFirstValue) {
+  auto plugin = MakeVorlak();
+  std::vector<double> defaults;
+  for (int i = 0; i < plugin->NParams(); ++i) defaults.push_back(plugin->GetParam(i)->Value());
+  // Low halves that read as a positive length beyond the block, a negative one, or zero, followed
+  // by a brace, or by a brace and a quote (the start of the chunk's text): all "input" values in
+  // its range, from -59.99595 to about -28.
+  const std::array<uint8_t, 4> braceQuote = {'{', '"', 0x3C, 0xC0};
+  const double firstValues[] = {
+      -59.99595,  // c1 39 23 4a 7b ff 4d c0: a positive length, then a brace
+      -35.00375803865029, -13.141565387718238, DoubleFromBytes(683, braceQuote),
+      DoubleFromBytes(0xFFFFFFFFu, braceQuote), DoubleFromBytes(0x80000000u, braceQuote),
+      DoubleFromBytes(0, braceQuote), DoubleFromBytes(0x7FFF, braceQuote), -24.0, -60.0,
+  };
+  for (double first : firstValues) {
+    SCOPED_TRACE(first);
+    ASSERT_TRUE(first >= -60.0 && first <= 0.0);
+    std::vector<double> values = defaults;
+    values[ParamIndex::Input] = first;
+    values[ParamIndex::DryWet] = 37.0;
+    const StateBuffer block = RawBlockOf(values);
+
+    auto slot = MakeVorlak();
+    EXPECT_EQ(slot->ReadState(block, 0), 160);
+    EXPECT_EQ(slot->GetParam(ParamIndex::Input)->Value(), first);
+    EXPECT_EQ(slot->GetParam(ParamIndex::DryWet)->Value(), 37.0);
+
+    for (const std::string& after : {std::string(), std::string("host data that follows the state")}) {
+      auto streamed = MakeVorlak();
+      vorlak::test::MemoryStream s(Bytes(block) + statetest::LittleEndian32(1) + after);
+      EXPECT_TRUE(iplug::RestoreStateFromStream(*streamed, &s, {})) << after;
+      EXPECT_EQ(streamed->GetParam(ParamIndex::Input)->Value(), first);
+      EXPECT_EQ(streamed->GetParam(ParamIndex::DryWet)->Value(), 37.0);
+    }
+  }
+
+  // Blocks of values drawn across every range: none is taken for anything else.
+  std::mt19937_64 random(18);
+  int refused = 0, refusedInAStream = 0;
+  std::string firstRefused;
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<double> values;
+    for (int i = 0; i < plugin->NParams(); ++i) {
+      const iplug::IParam& p = *plugin->GetParam(i);
+      values.push_back(std::uniform_real_distribution<double>(p.min, p.max)(random));
+    }
+    StateBuffer block = RawBlockOf(values);
+    if (!plugin->ReadStateValues(block, 0, iplug::StateEnd::EndOfData).Whole()) {
+      ++refused;
+      if (firstRefused.empty()) firstRefused = std::to_string(values[0]);
+    }
+    block.Append(int32_t{0});
+    refusedInAStream += !plugin->ReadStateValues(block, 0, iplug::StateEnd::MoreMayFollow).Whole();
+  }
+  EXPECT_EQ(refused, 0) << "of 20000 blocks; the first with \"input\" " << firstRefused;
+  EXPECT_EQ(refusedInAStream, 0) << "of 20000 blocks followed by a word";
 }
 
 TEST(StateChunk, TheTwelveByteBlockOnThePlugIn) {
@@ -337,19 +427,53 @@ TEST(StateChunk, StateEqualsWithSinglePrecisionTolerance) {
   const StateBuffer below = ChunkOf(R"({"params":[{"name":"input","value":-100}]})");
   EXPECT_FALSE(rec.StateEquals(below.Data(), below.Size(), 0));
 
-  // Raw blocks: as many parameters as the bytes hold, from the start position; nothing stored.
+  // Raw blocks, from the start position; nothing stored.
   rec.SetValues({-24, 0, 3, 1});
   StateBuffer raw;
   raw.AppendBytes("pad", 3);
-  for (double v : {-24.0, 0.0}) raw.Append(v);
+  for (double v : {-24.0, 0.0, 3.0, 1.0}) raw.Append(v);
   EXPECT_TRUE(rec.StateEquals(raw.Data(), raw.Size(), 3));
   EXPECT_FALSE(rec.StateEquals(raw.Data(), raw.Size(), 0));
-  const StateBuffer nan = RawBlockOf({std::nan("")});
+  const StateBuffer nan = RawBlockOf({std::nan(""), 0.0, 3.0, 1.0});
   EXPECT_FALSE(rec.StateEquals(nan.Data(), nan.Size(), 0));
-  EXPECT_TRUE(rec.StateEquals(nullptr, 0, 0));
-  EXPECT_TRUE(rec.StateEquals(raw.Data(), raw.Size(), -5));
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
+}
+
+// A chunk that cannot be read whole gives no value, yet it is not the state in force: a host told
+// "equal" would keep its own copy for the plug-in's state and never save the real one.
+TEST(StateChunk, AChunkNotReadWholeIsUnequal) {
+  auto plugin = MakeVorlak();
+  StateBuffer whole;
+  ASSERT_TRUE(plugin->WriteState(whole));
+  ASSERT_TRUE(plugin->StateEquals(whole.Data(), whole.Size(), 0));
+  std::string equalCuts;
+  for (int cut = 0; cut < whole.Size(); ++cut)
+    if (plugin->StateEquals(whole.Data(), cut, 0)) equalCuts += " " + std::to_string(cut);
+  EXPECT_EQ(equalCuts, "") << "cuts of the " << whole.Size() << "-byte chunk that compare as equal";
+
+  struct Case {
+    const char* what;
+    StateBuffer data;
+    int start;
+  };
+  StateBuffer damaged = whole;
+  damaged.Data()[300] = '#';
+  const Case cases[] = {
+      {"no bytes", StateBuffer(), 0},
+      {"a damaged text", damaged, 0},
+      {"a text that is not JSON", ChunkOf("abc"), 0},
+      {"a start before the data", whole, -5},
+      {"a start past the data", whole, whole.Size() + 1},
+      {"half a raw block", RawBlockOf({-24.0, 0.0, 0.0, 3.0, 5.0}), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(plugin->StateEquals(c.data.Data(), c.data.Size(), c.start)) << c.what;
+  EXPECT_FALSE(plugin->StateEquals(nullptr, 0, 0));
+
+  RecordingPlugin rec;
+  const StateBuffer shortBlock = RawBlockOf({-24.0, 0.0});
+  EXPECT_FALSE(rec.StateEquals(shortBlock.Data(), shortBlock.Size(), 0));
 }
 
 }  // namespace

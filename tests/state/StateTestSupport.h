@@ -46,8 +46,8 @@ class RecordingPlugin : public iplug::IPlugAPIBase {
 
   bool WriteState(StateBuffer& out) const override { return vorlak::WriteStateChunk(*this, Config(), out); }
   int ReadState(const StateBuffer& in, int startPos) override { return vorlak::ReadStateChunk(*this, in, startPos); }
-  iplug::StateValues ReadStateValues(const StateBuffer& in, int startPos) const override {
-    return vorlak::ParseStateChunk(*this, in, startPos);
+  iplug::StateValues ReadStateValues(const StateBuffer& in, int startPos, iplug::StateEnd end) const override {
+    return vorlak::ParseStateChunk(*this, in, startPos, end);
   }
 
   void ApplyParamChange(int index, ParamChangeSource source, int sampleOffset) override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +176,51 @@ TEST(Vst3StateStream, AMissingWordFailsTheRestoreAndChangesNothing) {
   }
 }
 
+// A stream may deliver fewer bytes than asked on any read: the word after the chunk is read on
+// until it is whole, or a read delivers nothing.
+TEST(Vst3StateStream, AStateDeliveredInSmallPiecesIsRestored) {
+  RecordingPlugin source;
+  source.SetValues({-30, 2, 6.5, 0});
+  const std::string state = StreamStateOf(source, true);
+  for (int32 perRead : {1, 2, 3, 5, 127}) {
+    for (bool failPastEnd : {false, true}) {
+      SCOPED_TRACE(std::to_string(perRead) + " bytes a read" + (failPastEnd ? ", failing at the end" : ""));
+      RecordingPlugin rec;
+      MemoryStream s(state);
+      s.maxPerRead = perRead;
+      s.failPastEnd = failPastEnd;
+      SyncLog sync;
+      EXPECT_EQ(iplug::SetStateFromStream(rec, &s, sync.Setter()), kResultOk);
+      EXPECT_EQ(rec.Values(), (std::vector<double>{-30, 2, 6.5, 0}));
+      EXPECT_EQ(sync.ValueFor(kBypassId), 1.0);
+    }
+  }
+}
+
+// A word that really is cut short (1 to 3 of its bytes, then the stream ends) stays a damaged
+// state, however the stream delivers it and however it reports its end.
+TEST(Vst3StateStream, AWordCutShortIsRefused) {
+  RecordingPlugin source;
+  source.SetValues({-30, 2, 6.5, 0});
+  const std::string state = StreamStateOf(source, true);
+  for (size_t missing : {1u, 2u, 3u}) {
+    for (int32 perRead : {0, 1, 2}) {
+      for (bool failPastEnd : {false, true}) {
+        SCOPED_TRACE(std::to_string(missing) + " bytes missing, " + std::to_string(perRead) + " bytes a read" +
+                     (failPastEnd ? ", failing at the end" : ""));
+        RecordingPlugin rec;
+        MemoryStream s(state.substr(0, state.size() - missing));
+        s.maxPerRead = perRead;
+        s.failPastEnd = failPastEnd;
+        SyncLog sync;
+        EXPECT_EQ(iplug::SetStateFromStream(rec, &s, sync.Setter()), kResultFalse);
+        EXPECT_EQ(rec.Values(), (std::vector<double>{-24, 0, 3, 1}));
+        EXPECT_TRUE(sync.calls.empty());
+      }
+    }
+  }
+}
+
 TEST(Vst3StateStream, AReadErrorMidwayDropsItsBytesExceptForWaveLab) {
   // A raw block of four values and its word, delivered 16 bytes at a time; the second read fails
   // with its bytes delivered.
@@ -290,21 +336,36 @@ TEST(Vst3StateStream, StreamsThatMisreportCountsCannotOverrunTheBlock) {
   EXPECT_EQ(negative.Values(), (std::vector<double>{-24, 0, 3, 1}));
 }
 
-TEST(Vst3StateStream, TheBypassWordIsHeldToTheNormalisedRange) {
+// The word is written as 0 or 1; any other word is damage, and the state that comes with it is
+// refused whole.
+TEST(Vst3StateStream, ABypassWordOtherThanZeroOrOneIsADamagedState) {
   RecordingPlugin source;
+  source.SetValues({-30, 2, 6.5, 0});
   StateBuffer chunk;
   source.WriteState(chunk);
   struct Case {
     int32 word;
+    bool restored;
     double normalised;
   };
-  const Case cases[] = {{0, 0.0}, {1, 1.0}, {7, 1.0}, {-3, 0.0}, {INT32_MIN, 0.0}};
+  const Case cases[] = {{0, true, 0.0},      {1, true, 1.0},        {7, false, 0},      {-3, false, 0},
+                        {INT32_MIN, false, 0}, {0x23, false, 0}, {0x100, false, 0}, {0x01000001, false, 0}};
   for (const Case& c : cases) {
-    RecordingPlugin rec;
-    MemoryStream s(Bytes(chunk) + LittleEndian32(static_cast<uint32_t>(c.word)));
-    SyncLog sync;
-    EXPECT_TRUE(iplug::RestoreStateFromStream(rec, &s, sync.Setter()));
-    EXPECT_EQ(sync.ValueFor(kBypassId), c.normalised) << c.word;
+    for (bool component : {false, true}) {
+      RecordingPlugin rec;
+      MemoryStream s(Bytes(chunk) + LittleEndian32(static_cast<uint32_t>(c.word)));
+      SyncLog sync;
+      const tresult result = component ? iplug::SetComponentStateFromStream(rec, &s, sync.Setter())
+                                       : iplug::SetStateFromStream(rec, &s, sync.Setter());
+      EXPECT_EQ(result, c.restored ? kResultOk : kResultFalse) << c.word;
+      const std::vector<double> expected = c.restored ? std::vector<double>{-30, 2, 6.5, 0} : std::vector<double>{-24, 0, 3, 1};
+      EXPECT_EQ(rec.Values(), expected) << c.word;
+      if (c.restored) {
+        EXPECT_EQ(sync.ValueFor(kBypassId), c.normalised) << c.word;
+      } else {
+        EXPECT_TRUE(sync.calls.empty()) << c.word;
+      }
+    }
   }
 }
 
@@ -358,6 +419,39 @@ TEST(Vst3StateStream, ComponentStateOnTheControllerSideIsNotAppliedTwiceButAppli
   }
   EXPECT_EQ(iplug::SetComponentStateFromStream(rec, nullptr, {}), kInvalidArgument);
   EXPECT_EQ(rec.calls.size(), hooksAfterRestore);
+}
+
+// A state is a few hundred bytes. From a host stream at most 1 MiB is copied from where the state
+// begins: a state followed by more of the host's data loads without the rest being read, and a state
+// that does not fit in 1 MiB is refused with nothing changed.
+TEST(Vst3StateStream, AtMostOneMebibyteIsCopiedFromTheStream) {
+  constexpr size_t kMiB = 1 << 20;
+  RecordingPlugin source;
+  source.SetValues({-30, 2, 6.5, 0});
+  const std::string state = StreamStateOf(source, true);
+  const std::string header = "HOST HEADER";
+  for (size_t trailer : {size_t{0}, kMiB, 3 * kMiB}) {
+    RecordingPlugin rec;
+    MemoryStream s(header + state + std::string(trailer, 'h'), static_cast<int64>(header.size()));
+    EXPECT_EQ(iplug::SetStateFromStream(rec, &s, {}), kResultOk) << trailer;
+    EXPECT_EQ(rec.Values(), (std::vector<double>{-30, 2, 6.5, 0}));
+    size_t delivered = 0;
+    for (const MemoryStream::ReadCall& r : s.reads) delivered += static_cast<size_t>(std::max(r.delivered, 0));
+    EXPECT_LE(delivered, kMiB + 4) << "bytes read for a state followed by " << trailer << " bytes";
+  }
+
+  // A state whose text makes it larger than 1 MiB: refused, whole, however it is delivered.
+  for (size_t size : {kMiB - 4, kMiB + 1, 2 * kMiB}) {
+    std::string text = R"({"params":[{"name":"attack","value":6.5}],"pad":")";
+    text += std::string(size - 4 - text.size() - 2, 'p') + "\"}";
+    const std::string big = LittleEndian32(static_cast<uint32_t>(text.size())) + text;
+    ASSERT_EQ(big.size(), size);
+    RecordingPlugin rec;
+    MemoryStream s(big + LittleEndian32(0));
+    const bool fits = size + 4 <= kMiB;
+    EXPECT_EQ(iplug::SetStateFromStream(rec, &s, {}), fits ? kResultOk : kResultFalse) << size;
+    EXPECT_EQ(rec.GetParam(2)->Value(), fits ? 6.5 : 3.0) << size;
+  }
 }
 
 TEST(Vst3StateStream, ControllerStateIsEmpty) {

@@ -8,6 +8,7 @@
 
 #include "support/DrumSound.h"
 #include "support/PluginDriver.h"
+#include "support/VorlakK52TestAccess.h"
 
 using namespace ParamIndex;
 using vorlak::test::DrumSound;
@@ -75,4 +76,45 @@ TEST(Concurrency, AudioThreadAgainstUiThread) {
   EXPECT_FALSE(nonFinite.load());
   EXPECT_GT(blocks.load(), 100);
   EXPECT_GT(round, 10);
+}
+
+// The gain-reduction hold only falls on the audio thread, block by block, and other threads reset it
+// to 1 (a "target GR" change, say). A reset that lands between the audio thread's reading of the
+// hold and its writing back of the lower value must not be wiped by that write. The signal here
+// gives no reduction, and the hold is brought low before each reset, so a lost reset shows: the
+// hold stays low. Blocks of one frame make the moment as likely as it can be.
+TEST(Concurrency, AGainReductionHoldResetIsNeverLost) {
+  PluginDriver d(48000, 1);
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  std::thread audio([&] {
+    std::vector<std::vector<double>> in(2, std::vector<double>(1, 0.0)), out = in;
+    while (!stop.load()) {
+      d.Process(in, out, 1);
+      blocks.fetch_add(1);
+    }
+  });
+  auto waitBlocks = [&](long n) {
+    const long until = blocks.load() + n;
+    while (blocks.load() < until) std::this_thread::yield();
+  };
+
+  constexpr double kLow = 0.25;
+  int trials = 0, lost = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until || trials < 200) {
+    // Bring the hold low (a write of this test's own that the audio thread may wipe the same way:
+    // it is made again until it holds).
+    do {
+      VorlakK52TestAccess::SetGainReductionHold(*d.plugin, kLow);
+      waitBlocks(2);
+    } while (d.plugin->GainReductionHold() != kLow);
+    d.Set(TargetGR, trials % 2 ? -6.0 : -5.0);
+    waitBlocks(2);
+    lost += d.plugin->GainReductionHold() <= kLow;
+    ++trials;
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(lost, 0) << "resets lost of " << trials;
 }

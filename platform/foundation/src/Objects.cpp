@@ -1,16 +1,24 @@
 // Foundation's objects: strings, errors, the values a page posts, and their JSON writing.
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Foundation.h"
 
 namespace foundation {
 
+// A value and the whole it belongs to: an element taken out of an array or a dictionary shares the
+// posted value instead of copying its part.
 struct Value::Node {
-  nlohmann::json json;
+  std::shared_ptr<const nlohmann::json> root;
+  const nlohmann::json* json;
 };
 
 namespace {
+
+using nlohmann::json;
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing above
 // U+10FFFF.
@@ -45,21 +53,78 @@ bool IsUtf8(const unsigned char* p) {
   return true;
 }
 
-bool Writable(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::array:
-    case nlohmann::json::value_t::object:
-      for (const auto& item : j)
-        if (!Writable(item)) return false;
-      return true;
-    case nlohmann::json::value_t::number_float:
-      return std::isfinite(j.get<double>());
-    case nlohmann::json::value_t::discarded:
-    case nlohmann::json::value_t::binary:
-      return false;
-    default:
-      return true;
+// Whether JSON can express every part of `j`. A list of what is still to be seen stands in for
+// recursion, so that no depth of the value can exhaust the stack.
+bool Writable(const json& j) {
+  std::vector<const json*> pending{&j};
+  while (!pending.empty()) {
+    const json& v = *pending.back();
+    pending.pop_back();
+    switch (v.type()) {
+      case json::value_t::array:
+      case json::value_t::object:
+        for (const auto& item : v) pending.push_back(&item);
+        break;
+      case json::value_t::number_float:
+        if (!std::isfinite(v.get<double>())) return false;
+        break;
+      case json::value_t::discarded:
+      case json::value_t::binary:
+        return false;
+      default:
+        break;
+    }
   }
+  return true;
+}
+
+std::string Scalar(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The JSON text of a writable value, compact or indented by two spaces a level with one member or
+// element a line, as the JSON library lays it out; without recursion, as above.
+std::string Write(const json& value, bool pretty) {
+  struct Open {
+    const json* container;
+    json::const_iterator next;
+    size_t depth;
+  };
+  std::vector<Open> open;
+  std::string out;
+  const auto start = [&](const json& v, size_t depth) {
+    if (!v.is_structured()) {
+      out += Scalar(v);
+    } else if (v.empty()) {
+      out += v.is_object() ? "{}" : "[]";
+    } else {
+      out += v.is_object() ? '{' : '[';
+      open.push_back({&v, v.cbegin(), depth});
+    }
+  };
+  const auto newLine = [&](size_t depth) {
+    if (!pretty) return;
+    out += '\n';
+    out.append(2 * depth, ' ');
+  };
+  start(value, 0);
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.container->cend()) {
+      newLine(top.depth);
+      out += top.container->is_object() ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    if (top.next != top.container->cbegin()) out += ',';
+    newLine(top.depth + 1);
+    if (top.container->is_object()) {
+      out += Scalar(json(top.next.key()));
+      out += pretty ? ": " : ":";
+    }
+    const json& item = *top.next;
+    ++top.next;
+    start(item, top.depth + 1);  // may add to `open`: `top` is not used after this
+  }
+  return out;
 }
 
 }  // namespace
@@ -76,30 +141,54 @@ NSString NSError::description() const {
 }
 
 Value Value::FromJSONText(std::string_view text) {
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  json parsed = json::parse(text, nullptr, false);
   Value v;
-  if (!parsed.is_discarded()) v.node = std::make_shared<const Node>(Node{std::move(parsed)});
+  if (parsed.is_discarded()) return v;
+  auto root = std::make_shared<const json>(std::move(parsed));
+  v.node = std::make_shared<const Node>(Node{root, root.get()});
   return v;
 }
 
 Value Value::numberWithBool(bool value) {
   Value v;
-  v.node = std::make_shared<const Node>(Node{nlohmann::json(value)});
+  auto root = std::make_shared<const json>(value);
+  v.node = std::make_shared<const Node>(Node{root, root.get()});
   return v;
+}
+
+NSUInteger Value::count() const { return node && node->json->is_structured() ? node->json->size() : 0; }
+
+Value Value::objectAtIndex(NSUInteger index) const {
+  Value element;
+  if (node && node->json->is_array() && index < node->json->size())
+    element.node = std::make_shared<const Node>(Node{node->root, &(*node->json)[index]});
+  return element;
+}
+
+std::vector<Value> Value::allValues() const {
+  std::vector<Value> values;
+  if (!node || !node->json->is_object()) return values;
+  values.reserve(node->json->size());
+  for (const json& item : *node->json) {
+    Value v;
+    v.node = std::make_shared<const Node>(Node{node->root, &item});
+    values.push_back(std::move(v));
+  }
+  return values;
 }
 
 Value::Kind Value::kind() const {
   if (!node) return Kind::Nil;
-  switch (node->json.type()) {
-    case nlohmann::json::value_t::null:
+  switch (node->json->type()) {
+    case json::value_t::null:
       return Kind::Null;
-    case nlohmann::json::value_t::boolean:
+    case json::value_t::boolean:
       return Kind::Boolean;
-    case nlohmann::json::value_t::string:
+    case json::value_t::string:
       return Kind::String;
-    case nlohmann::json::value_t::array:
+    case json::value_t::array:
       return Kind::Array;
-    case nlohmann::json::value_t::object:
+    case json::value_t::object:
       return Kind::Dictionary;
     default:
       return Kind::Number;
@@ -108,19 +197,18 @@ Value::Kind Value::kind() const {
 
 bool NSJSONSerialization::isValidJSONObject(const Value& object) {
   const Value::Kind kind = object.kind();
-  return (kind == Value::Kind::Array || kind == Value::Kind::Dictionary) && Writable(object.node->json);
+  return (kind == Value::Kind::Array || kind == Value::Kind::Dictionary) && Writable(*object.node->json);
 }
 
 std::optional<std::string> NSJSONSerialization::dataWithJSONObject(const Value& object, NSUInteger options,
                                                                    std::optional<NSError>* error) {
   const bool fragment = (options & NSJSONWritingFragmentsAllowed) != 0;
   if (fragment && object.isNil()) return std::string("null");
-  if (!(isValidJSONObject(object) || (fragment && !object.isNil() && Writable(object.node->json)))) {
+  if (!(isValidJSONObject(object) || (fragment && !object.isNil() && Writable(*object.node->json)))) {
     if (error) error->emplace("NSCocoaErrorDomain", 3851, "Invalid top-level type in JSON write");
     return std::nullopt;
   }
-  const bool pretty = (options & NSJSONWritingPrettyPrinted) != 0;
-  std::string text = object.node->json.dump(pretty ? 2 : -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text = Write(*object.node->json, (options & NSJSONWritingPrettyPrinted) != 0);
   // Foundation escapes the solidus; a "/" can only stand inside a string here.
   std::string escaped;
   escaped.reserve(text.size());

@@ -143,6 +143,73 @@ TEST(FoundationJson, WritingWhatThePagePosted) {
   EXPECT_EQ(Value::numberWithBool(true).kind(), Value::Kind::Boolean);
 }
 
+// The writer walks the value with a list of its own, not with the thread's stack: a value nested a
+// million deep is checked and written like any other.
+TEST(FoundationJson, DeepValuesAreWrittenWithoutRecursion) {
+  constexpr size_t kDepth = 1000000;
+  std::string opening, closing;
+  for (size_t i = 0; i < kDepth; ++i) opening += (i % 2 ? "[" : "{\"k/\":");
+  for (size_t i = kDepth; i > 0; --i) closing += ((i - 1) % 2 ? "]" : "}");
+  // Only the solidus in each key differs in the compact form.
+  std::string expected;
+  for (char c : opening + "0.5" + closing) {
+    if (c == '/') expected += '\\';
+    expected += c;
+  }
+  const Value deep = Value::FromJSONText(opening + "0.5" + closing);
+  ASSERT_EQ(deep.kind(), Value::Kind::Dictionary);
+  EXPECT_TRUE(NSJSONSerialization::isValidJSONObject(deep));
+  const auto data = NSJSONSerialization::dataWithJSONObject(deep, 0);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(*data, expected);
+}
+
+TEST(FoundationJson, PrettyPrintingAsFoundationLaysItOut) {
+  const struct {
+    const char* posted;
+    const char* written;
+  } cases[] = {
+      {R"({"a":[1,{"b":[]},{}],"c":{"d":null}})",
+       "{\n  \"a\": [\n    1,\n    {\n      \"b\": []\n    },\n    {}\n  ],\n  \"c\": {\n    \"d\": null\n  }\n}"},
+      {R"([[["x"]],[]])", "[\n  [\n    [\n      \"x\"\n    ]\n  ],\n  []\n]"},
+      {R"({"\u00e9\n":"\t\u0001"})", "{\n  \"\u00e9\\n\": \"\\t\\u0001\"\n}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.posted);
+    const auto data =
+        NSJSONSerialization::dataWithJSONObject(Value::FromJSONText(c.posted), NSJSONWritingPrettyPrinted);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, c.written);
+  }
+}
+
+TEST(FoundationJson, ArraysAndDictionariesOpenToTheirElements) {
+  const Value v = Value::FromJSONText(R"({"b":[1,"two",null],"a":true})");
+  ASSERT_EQ(v.kind(), Value::Kind::Dictionary);
+  EXPECT_EQ(v.count(), 2u);
+  const std::vector<Value> values = v.allValues();
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].kind(), Value::Kind::Boolean) << "in the order of the sorted keys";
+  ASSERT_EQ(values[1].kind(), Value::Kind::Array);
+  const Value array = values[1];
+  EXPECT_EQ(array.count(), 3u);
+  EXPECT_EQ(array.objectAtIndex(0).kind(), Value::Kind::Number);
+  EXPECT_EQ(array.objectAtIndex(1).kind(), Value::Kind::String);
+  EXPECT_EQ(array.objectAtIndex(2).kind(), Value::Kind::Null);
+  EXPECT_TRUE(array.objectAtIndex(3).isNil()) << "beyond the end";
+  EXPECT_TRUE(v.objectAtIndex(0).isNil()) << "a dictionary has no indexes";
+  EXPECT_TRUE(array.allValues().empty()) << "an array has no keys";
+  EXPECT_EQ(Value().count(), 0u);
+  EXPECT_EQ(Value::FromJSONText("\"text\"").count(), 0u);
+  // The element outlives the value it came from.
+  Value kept;
+  {
+    const Value outer = Value::FromJSONText(R"([["inner"]])");
+    kept = outer.objectAtIndex(0);
+  }
+  EXPECT_EQ(NSJSONSerialization::dataWithJSONObject(kept, 0), R"(["inner"])");
+}
+
 TEST(FoundationLog, OneLineOnStandardErrorWithObjectsDescribed) {
   const NSError error("WKErrorDomain", 4, "A JavaScript exception occurred");
   const NSString text("words");

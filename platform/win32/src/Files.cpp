@@ -1,6 +1,7 @@
 #include "platform/win32/Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,11 @@ DWORD ErrorFromErrno(int error) {
       return ERROR_ACCESS_DENIED;
     case ENAMETOOLONG:
       return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
     default:
       return ERROR_INVALID_PARAMETER;
   }
@@ -67,6 +73,20 @@ struct FindState {
   DIR* dir;
 };
 
+// The attributes of a folder's entry: a link as what it leads to (a link whose target is gone as a
+// file, which is how Windows lists one), this machine's special files as devices.
+DWORD EntryAttributes(DIR* dir, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return FILE_ATTRIBUTE_DIRECTORY;
+  if (entry.d_type == DT_REG) return FILE_ATTRIBUTE_NORMAL;
+  struct stat status {};
+  if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+    if (fstatat(dirfd(dir), entry.d_name, &status, 0) != 0) return FILE_ATTRIBUTE_NORMAL;
+    if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISREG(status.st_mode)) return FILE_ATTRIBUTE_NORMAL;
+  }
+  return FILE_ATTRIBUTE_DEVICE;
+}
+
 bool NextEntry(FindState& state, WIN32_FIND_DATAW* data) {
   while (dirent* entry = readdir(state.dir)) {
     const std::u16string wide = detail::Utf8ToUtf16(entry->d_name);
@@ -74,10 +94,19 @@ bool NextEntry(FindState& state, WIN32_FIND_DATAW* data) {
     if (wide.size() >= MAX_PATH) continue;
     wide.copy(data->cFileName, wide.size());
     data->cFileName[wide.size()] = 0;
-    data->dwFileAttributes = entry->d_type == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    data->dwFileAttributes = EntryAttributes(state.dir, *entry);
     return true;
   }
   return false;
+}
+
+// A file handle carries this machine's descriptor, kept clear of the values that mean no handle
+// (null and INVALID_HANDLE_VALUE).
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>((static_cast<std::intptr_t>(fd) + 1) << 2); }
+int DescriptorOf(HANDLE handle) {
+  const auto value = reinterpret_cast<std::intptr_t>(handle);
+  if (value <= 0 || (value & 3) != 0) return -1;
+  return static_cast<int>((value >> 2) - 1);
 }
 
 }  // namespace
@@ -168,5 +197,89 @@ BOOL DeleteFileW(const WCHAR* path) {
   if (unlink(native.c_str()) != 0) return Fail(ErrorFromErrno(errno));
   return TRUE;
 }
+
+HANDLE CreateFileW(const WCHAR* path, DWORD desiredAccess, DWORD, void*, DWORD creationDisposition, DWORD, HANDLE) {
+  std::string native;
+  if (!NativePath(path, native)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (desiredAccess != GENERIC_READ || creationDisposition != OPEN_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Windows opens a pipe at once, whether or not the other end writes: here the open must not wait
+  // for a writer either. The handle's reads then wait as on Windows.
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat status {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || flags == -1 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return HandleOf(fd);
+}
+
+DWORD GetFileType(HANDLE file) {
+  struct stat status {};
+  const int fd = DescriptorOf(file);
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FILE_TYPE_UNKNOWN;
+  }
+  if (S_ISREG(status.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return FILE_TYPE_CHAR;
+  SetLastError(ERROR_SUCCESS);
+  return FILE_TYPE_UNKNOWN;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  const int fd = DescriptorOf(file);
+  if (fd < 0) return Fail(ERROR_INVALID_HANDLE);
+  if (fsync(fd) != 0) return Fail(ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE object) {
+  const int fd = DescriptorOf(object);
+  if (fd < 0 || close(fd) != 0) return Fail(ERROR_INVALID_HANDLE);
+  return TRUE;
+}
+
+int _open_osfhandle(std::intptr_t handle, int) {
+  const int fd = DescriptorOf(reinterpret_cast<HANDLE>(handle));
+  if (fd < 0 || fcntl(fd, F_GETFD) == -1) {
+    errno = EBADF;
+    return -1;
+  }
+  return fd;
+}
+
+std::intptr_t _get_osfhandle(int fd) {
+  if (fd < 0 || fcntl(fd, F_GETFD) == -1) {
+    errno = EBADF;
+    return reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  }
+  return reinterpret_cast<std::intptr_t>(HandleOf(fd));
+}
+
+std::FILE* _fdopen(int fd, const char* mode) { return fdopen(fd, mode); }
+
+int _fileno(std::FILE* file) {
+  if (!file) {
+    errno = EINVAL;
+    return -1;
+  }
+  return fileno(file);
+}
+
+int _close(int fd) { return close(fd); }
 
 }  // namespace win32

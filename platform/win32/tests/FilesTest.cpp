@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,97 @@ TEST_F(Win32Files, ListingGivesEveryEntryInUtf16) {
   EXPECT_EQ(FindFirstFileW(WinPath("missing\\*").c_str(), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(FindFirstFileW(WinPath("*.fxp").c_str(), &data), INVALID_HANDLE_VALUE) << "only a whole folder";
+}
+
+// This machine's special files, which no Windows folder holds, are listed as devices; links as what
+// they lead to.
+TEST_F(Win32Files, ListingMarksFoldersAndSpecialFiles) {
+  std::fclose(std::fopen((root + "/file").c_str(), "wb"));
+  fs::create_directory(root + "/folder");
+  ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
+  fs::create_symlink(root + "/file", root + "/to-file");
+  fs::create_symlink(root + "/folder", root + "/to-folder");
+  fs::create_symlink(root + "/fifo", root + "/to-fifo");
+
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(WinPath("*").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  std::map<std::string, DWORD> attributes;
+  do {
+    attributes[Narrow(data.cFileName)] = data.dwFileAttributes;
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  const std::map<std::string, DWORD> expected = {
+      {".", FILE_ATTRIBUTE_DIRECTORY},         {"..", FILE_ATTRIBUTE_DIRECTORY},   {"file", FILE_ATTRIBUTE_NORMAL},
+      {"folder", FILE_ATTRIBUTE_DIRECTORY},    {"fifo", FILE_ATTRIBUTE_DEVICE},    {"to-file", FILE_ATTRIBUTE_NORMAL},
+      {"to-folder", FILE_ATTRIBUTE_DIRECTORY}, {"to-fifo", FILE_ATTRIBUTE_DEVICE},
+  };
+  EXPECT_EQ(attributes, expected);
+}
+
+// Opening for reading as a handle: a file of the disk, a pipe (at once, with no writer at its other
+// end) or a device, each told by its type; a folder refused.
+TEST_F(Win32Files, HandlesOpenWithoutWaitingAndTellTheirType) {
+  std::FILE* f = std::fopen((root + "/file").c_str(), "wb");
+  std::fputs("bytes", f);
+  std::fclose(f);
+  ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
+  fs::create_directory(root + "/folder");
+  const auto open = [&](const std::u16string& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+
+  HANDLE file = open(WinPath("file"));
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_NE(file, nullptr);
+  EXPECT_EQ(GetFileType(file), FILE_TYPE_DISK);
+  HANDLE fifo = open(WinPath("fifo"));
+  ASSERT_NE(fifo, INVALID_HANDLE_VALUE) << "no writer needed to open";
+  EXPECT_EQ(GetFileType(fifo), FILE_TYPE_PIPE);
+  EXPECT_TRUE(CloseHandle(fifo));
+  HANDLE device = open(u"/dev/null");
+  ASSERT_NE(device, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetFileType(device), FILE_TYPE_CHAR);
+  EXPECT_TRUE(CloseHandle(device));
+
+  EXPECT_EQ(open(WinPath("folder")), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(open(WinPath("missing")), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(open(WinPath("a:b")), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+  EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), FILE_TYPE_UNKNOWN);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  // The C runtime takes the handle over: reading through it, then closing it, closes the handle.
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(_get_osfhandle(fd), reinterpret_cast<std::intptr_t>(file));
+  std::FILE* stream = _fdopen(fd, "rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(_fileno(stream), fd);
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, stream), 5u);
+  EXPECT_STREQ(text, "bytes");
+  std::fclose(stream);
+  EXPECT_FALSE(CloseHandle(file)) << "closed with its stream";
+}
+
+TEST_F(Win32Files, FlushingAFileToTheDisk) {
+  std::FILE* f = _wfopen(WinPath("flushed").c_str(), u"wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("data", f);
+  ASSERT_EQ(std::fflush(f), 0);
+  const std::intptr_t handle = _get_osfhandle(_fileno(f));
+  ASSERT_NE(handle, reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE));
+  EXPECT_TRUE(FlushFileBuffers(reinterpret_cast<HANDLE>(handle)));
+  std::fclose(f);
+  EXPECT_FALSE(FlushFileBuffers(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  errno = 0;
+  EXPECT_EQ(_get_osfhandle(-1), reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(errno, EBADF);
 }
 
 TEST_F(Win32Files, MoveReplacesOnlyWhenAsked) {

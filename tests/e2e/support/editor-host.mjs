@@ -11,6 +11,7 @@ import { mkdtempSync, mkdirSync, readdirSync, existsSync, rmSync } from 'node:fs
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { afterEach, beforeEach } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const HOST = process.env.VORLAK_HOST;
@@ -264,4 +265,23 @@ export class EditorHost {
 
 export function removeHome(home) {
   rmSync(home, { recursive: true, force: true });
+}
+
+// For the tests of one profile's suite (call it inside the suite's describe): each test gets a home
+// of its own in `scope.home`; the editor it leaves in `scope.editor` is checked for script errors in
+// its page and closed after it, and the home removed.
+export function eachTestInItsOwnHome(target, prefix = '') {
+  const scope = { home: undefined, editor: undefined };
+  beforeEach((t) => {
+    scope.home = freshHome(`${prefix}${target.profile}-${t.name}`);
+  });
+  afterEach(async () => {
+    if (scope.editor) {
+      assert.deepEqual(scope.editor.pageErrors ?? [], [], 'no script error in the page');
+      await scope.editor.close();
+    }
+    scope.editor = undefined;
+    removeHome(scope.home);
+  });
+  return scope;
 }

@@ -1,0 +1,177 @@
+// The editor end to end with what a damaged settings folder or a hostile page can put in the
+// plug-in's way: FIFOs where files belong, a folder where a preset is saved, names no load can take,
+// saves that fail, and page messages nested far deeper than any message. The plug-in must neither
+// stop nor stall, must tell the page the folder as it is, and must keep its own output off the host's
+// control channel.
+//
+// The modules come from a table (one entry per platform profile), so each profile runs the same tests.
+
+import { test, describe, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import {
+  EditorHost, eachTestInItsOwnHome, filesIn, killLeftHosts, modulesUnderTest, waitFor,
+} from './support/editor-host.mjs';
+
+after(killLeftHosts);
+
+const PARAM_RATIO = 2;
+const PER_TEST = { timeout: 180000 };
+// The error number a save prints when its file cannot take the name of a folder: EISDIR from the
+// system on macOS; ERROR_ACCESS_DENIED on Windows, which its C runtime reports as EACCES.
+const SAVE_OVER_FOLDER_ERROR = { mac: 21, win: 13 };
+
+const mkfifo = (file) => execFileSync('mkfifo', [file]);
+
+// The user presets the page lists.
+const userPresets = (editor) => editor.page.evaluate(() =>
+  [...document.querySelectorAll('#presets option.user-preset')].map((o) => o.value));
+
+// Counts the user preset lists that reach the page from now on.
+async function countLists(editor) {
+  await editor.page.evaluate(() => {
+    window.vkTestLists = 0;
+    const shown = window.SAMFD;
+    window.SAMFD = function (msgTag, dataSize, msg) {
+      if (msgTag === 200) window.vkTestLists++;
+      return shown(msgTag, dataSize, msg);
+    };
+  });
+  return () => editor.page.evaluate(() => window.vkTestLists);
+}
+
+// Saves the current state under `name` through the SAVE dialog, as a user does.
+async function saveFromPage(editor, name) {
+  await editor.page.evaluate(() => {
+    window.vkTestShown = false;
+    document.getElementById('savePresetModal').addEventListener('shown.bs.modal', () => { window.vkTestShown = true; }, { once: true });
+  });
+  await editor.page.locator('#savePreset').click();
+  await editor.page.waitForFunction(() => window.vkTestShown === true, null, { timeout: 20000 });
+  await editor.page.locator('#presetName').fill(name);
+  await editor.page.locator('#savePresetModalOk').click();
+  await editor.page.locator('#savePresetModal').waitFor({ state: 'hidden' });
+}
+
+// Sets ratio "8" through the page's own message, and waits until the plug-in holds it: the road
+// from the page to the plug-in still works, and the plug-in's UI thread still answers.
+async function pageStillDrivesThePlugin(editor) {
+  await editor.page.evaluate(() => IPlugSendMsg({ msg: 'SPVFUI', paramIdx: 2, value: 0.25 }));
+  await waitFor(async () => (await editor.params())[PARAM_RATIO].text === '8', { message: 'ratio 8' });
+}
+
+// Lines on the control channel that are not JSON: each breaks a reader of JSON lines.
+const strayLines = (editor) => editor.events.filter((e) => e.event === 'text').map((e) => e.text);
+
+for (const target of modulesUnderTest()) {
+  describe(`${target.profile} module`, () => {
+    const scope = eachTestInItsOwnHome(target, 'files-');
+
+    // The folder as the plug-in will find it, made before the host starts.
+    const settingsFolder = () => {
+      target.settingsEnvironment(scope.home);
+      const folder = target.settingsFolder(scope.home);
+      mkdirSync(folder, { recursive: true });
+      return folder;
+    };
+
+    test('page messages nested 70,000 and 1,000,000 deep are dropped and the plug-in goes on', PER_TEST, async () => {
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
+      for (const depth of [70000, 1000000]) {
+        await editor.page.evaluate((d) => {
+          let body = [0];
+          for (let i = 1; i < d; i++) body = i % 2 ? { msg: body } : [body];
+          IPlugSendMsg(body);
+        }, depth);
+        // The host is alive and its plug-in unchanged.
+        const p = await editor.params();
+        assert.equal(p[PARAM_RATIO].text, '4', `after ${depth} levels`);
+      }
+      await pageStillDrivesThePlugin(editor);
+    });
+
+    test('a FIFO named "preferences.json" neither stops the plug-in from opening nor is read', PER_TEST, async () => {
+      const folder = settingsFolder();
+      mkfifo(path.join(folder, 'preferences.json'));
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
+      assert.equal(await editor.page.evaluate(() => document.plugInfo.dark), 0, 'nothing read: Auto');
+      await pageStillDrivesThePlugin(editor);
+    });
+
+    test('a FIFO named like a preset is not listed, and asking for it does not stall the plug-in', PER_TEST, async () => {
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
+      const folder = editor.settingsFolder();
+      await saveFromPage(editor, 'Real');
+      await waitFor(async () => (await userPresets(editor)).includes('Real'), { message: 'Real in the list' });
+      mkfifo(path.join(folder, 'Pipe.fxp'));
+
+      // Saving again makes the plug-in list the folder again.
+      const lists = await countLists(editor);
+      await saveFromPage(editor, 'Real');
+      await waitFor(async () => (await lists()) === 1, { message: 'the list after the save' });
+      assert.deepEqual(await userPresets(editor), ['Real']);
+
+      // A page can still ask for it by name: nothing may wait for a writer to the FIFO.
+      await editor.page.evaluate(() => SAMFUI(101, -1, 'Pipe'));
+      await pageStillDrivesThePlugin(editor);
+      assert.deepEqual(filesIn(folder), ['Pipe.fxp', 'Real.fxp']);
+    });
+
+    test('files a load would refuse are not listed: folders, names with control characters', PER_TEST, async () => {
+      const folder = settingsFolder();
+      const preset = Buffer.from('not read by the scan');
+      writeFileSync(path.join(folder, 'Other.fxp'), preset);
+      writeFileSync(path.join(folder, 'bell\x07.fxp'), preset);
+      writeFileSync(path.join(folder, 'line\nbreak.fxp'), preset);
+      mkdirSync(path.join(folder, 'Folder.fxp'));
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
+      await waitFor(async () => (await userPresets(editor)).length > 0, { message: 'the user presets' });
+      assert.deepEqual(await userPresets(editor), ['Other']);
+    });
+
+    test('a save of a name the plug-in refuses writes nothing and still sends the list', PER_TEST, async () => {
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
+      const folder = editor.settingsFolder();
+      // Put there behind the plug-in's back: only a list made after the save can hold it.
+      writeFileSync(path.join(folder, 'Late.fxp'), 'x');
+      const lists = await countLists(editor);
+      await saveFromPage(editor, 'a/b');
+      await waitFor(async () => (await lists()) === 1, { message: 'the list after a refused save' });
+      assert.deepEqual(await userPresets(editor), ['Late']);
+      assert.deepEqual(filesIn(folder), ['Late.fxp']);
+    });
+
+    test('a save over a folder is reported on standard error, off the control channel, and the list still comes', PER_TEST, async () => {
+      const folder = settingsFolder();
+      mkdirSync(path.join(folder, 'Taken.fxp'));
+      writeFileSync(path.join(folder, 'Other.fxp'), 'x');
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
+      const lists = await countLists(editor);
+      await saveFromPage(editor, 'Taken');
+      const expected = `Error ${SAVE_OVER_FOLDER_ERROR[target.profile]} \n`;
+      await waitFor(() => editor.stderr.includes(expected), { message: `"${expected.trim()}" on standard error` });
+      await editor.params();
+      assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
+
+      await waitFor(async () => (await lists()) === 1, { message: 'the list after the failed save' });
+      assert.deepEqual(await userPresets(editor), ['Other'], 'the folder is no preset');
+      assert.deepEqual(filesIn(folder), ['Other.fxp', 'Taken.fxp'], 'no new file left behind');
+    });
+
+    test('a save where the settings folder is a file prints "Error 20" on standard error, never on the control channel', PER_TEST, async () => {
+      target.settingsEnvironment(scope.home);
+      const folder = target.settingsFolder(scope.home);
+      writeFileSync(folder, 'not a folder');
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
+      const lists = await countLists(editor);
+      await saveFromPage(editor, 'Mine');
+      await waitFor(async () => (await lists()) === 1, { message: 'the list after the failed save' });
+      await waitFor(() => editor.stderr.includes('Error 20 \n'), { message: '"Error 20" on standard error' });
+      await editor.params();
+      assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
+      assert.equal(readFileSync(folder, 'utf8'), 'not a folder');
+    });
+  });
+}

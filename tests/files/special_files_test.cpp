@@ -1,0 +1,140 @@
+// What else a settings folder can hold where the plug-in expects its files: FIFOs, which a plain open
+// waits on until some other process writes, and folders where a file is to be replaced. None of
+// them may stop the host's thread or go unreported.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PluginHome.h"
+#include "core/ParamIndex.h"
+
+using namespace filestest;
+using namespace ParamIndex;
+
+namespace {
+
+void MakeFifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
+
+// Runs `work` on a thread of its own. A call that waits for a writer to come to `fifo` is released
+// after a wait far beyond any read of a small file, by opening the FIFO for writing and closing it
+// again (the reader then sees its end); the answer is then false.
+bool FinishesWithoutAWriter(const fs::path& fifo, const std::function<void()>& work) {
+  std::packaged_task<void()> task(work);
+  std::future<void> done = task.get_future();
+  std::thread runner(std::move(task));
+  const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!finished) {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+  }
+  runner.join();
+  return finished;
+}
+
+class SpecialFiles : public PluginHome {
+ protected:
+  fs::path Disk(const std::string& name) { return Folder() / (name + ".fxp"); }
+  // What the plug-in printed while `work` ran.
+  std::string Printed(const std::function<void()>& work) {
+    ::testing::internal::CaptureStdout();
+    work();
+    return ::testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(SpecialFiles, AFifoNamedPreferencesDoesNotStopAnInstance) {
+  MakeFifo(Folder() / "preferences.json");
+  PluginPtr second;
+  EXPECT_TRUE(FinishesWithoutAWriter(Folder() / "preferences.json", [&] { second = MakePlugin(); }))
+      << "the constructor waited for a writer";
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->UiMode(), 0) << "no file to read: the default";
+  EXPECT_TRUE(fs::is_fifo(Folder() / "preferences.json")) << "left as it is";
+}
+
+TEST_F(SpecialFiles, AFifoPresetIsNeitherListedNorWaitedOn) {
+  Set(Input, -10.0);
+  ASSERT_TRUE(plugin->SavePresetFile(PresetPathText("Real").c_str()));
+  MakeFifo(Disk("Pipe"));
+  plugin->ScanUserPresets();
+  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Real"}) << "only files that hold a preset";
+
+  Set(Input, -30.0);
+  bool loaded = true;
+  EXPECT_TRUE(FinishesWithoutAWriter(Disk("Pipe"), [&] {
+    loaded = plugin->LoadPresetFile(PresetPathText("Pipe").c_str());
+  })) << "the load waited for a writer";
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0) << "nothing changed";
+}
+
+TEST_F(SpecialFiles, FoldersAreNotPresets) {
+  fs::create_directory(Disk("Folder"));
+  plugin->ScanUserPresets();
+  EXPECT_TRUE(plugin->UserPresetNames().empty());
+  EXPECT_FALSE(plugin->LoadPresetFile(PresetPathText("Folder").c_str()));
+}
+
+TEST_F(SpecialFiles, ALinkToAPresetIsOne) {
+  Set(Input, -17.0);
+  ASSERT_TRUE(plugin->SavePresetFile((home / "cwd" / "target.fxp").c_str()));
+  fs::create_symlink(home / "cwd" / "target.fxp", Disk("Linked"));
+  fs::create_symlink(home / "cwd" / "missing.fxp", Disk("Dangling"));
+  plugin->ScanUserPresets();
+  // Windows lists a link by what it is, without following it to a target that may be gone; macOS
+  // follows it.
+  std::vector<std::string> found = plugin->UserPresetNames();
+  std::sort(found.begin(), found.end());
+  const std::vector<std::string> expected =
+      WindowsProfile() ? std::vector<std::string>{"Dangling", "Linked"} : std::vector<std::string>{"Linked"};
+  EXPECT_EQ(found, expected);
+  EXPECT_FALSE(plugin->LoadPresetFile(PresetPathText("Dangling").c_str()));
+  Set(Input, -30.0);
+  EXPECT_TRUE(plugin->LoadPresetFile(PresetPathText("Linked").c_str()));
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -17.0);
+}
+
+TEST_F(SpecialFiles, ASaveOverAFolderFailsAndSaysSo) {
+  fs::create_directory(Disk("Taken"));
+  bool saved = true;
+  const std::string printed = Printed([&] { saved = plugin->SavePresetFile(PresetPathText("Taken").c_str()); });
+  EXPECT_FALSE(saved);
+  // The new file was written; replacing a folder with it is what fails: EISDIR from the system on
+  // macOS, ERROR_ACCESS_DENIED on Windows, which its C runtime knows as EACCES.
+  EXPECT_EQ(printed, AaxFormat() ? "" : WindowsProfile() ? "Error 13 \n" : "Error 21 \n");
+  EXPECT_TRUE(fs::is_directory(Disk("Taken")));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Taken.fxp"}) << "the new file is gone again";
+}
+
+TEST_F(SpecialFiles, ASaveThatFailsPartWaySaysSo) {
+  std::string printed;
+  {
+    FileSizeLimit limit(100);
+    printed = Printed([&] { EXPECT_FALSE(plugin->SavePresetFile(PresetPathText("Big").c_str())); });
+  }
+  EXPECT_EQ(printed, AaxFormat() ? "" : "Error 27 \n") << "EFBIG";
+  EXPECT_TRUE(FolderEntries().empty());
+}
+
+TEST_F(SpecialFiles, TheSaveCommandOverAFolderSaysSoAndSendsTheList) {
+  fs::create_directory(Disk("Taken"));
+  ASSERT_TRUE(plugin->SavePresetFile(PresetPathText("Other").c_str()));
+  log->scripts.clear();
+  const std::string name = "Taken";
+  const std::string printed =
+      Printed([&] { plugin->HandlePageCommand(102, -1, static_cast<int>(name.size()), name.data()); });
+  EXPECT_EQ(printed, AaxFormat() ? "" : WindowsProfile() ? "Error 13 \n" : "Error 21 \n");
+  const auto lists = bridgetest::CallsOf(*log, "SAMFD");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(bridgetest::DecodeBase64(lists[0].args[2]), R"(["Other"])") << "the folder as it is";
+}
+
+}  // namespace
