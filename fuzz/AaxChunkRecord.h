@@ -16,13 +16,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "FuzzSupport.h"
 #include "platform/aax/AAX.h"
 
 namespace fuzzsupport {
 
-// A host controller that takes every value and keeps nothing.
+// A host controller that takes every value, keeps nothing but the open gestures, and checks what it
+// is handed: values in 0..1, and gestures balanced per identifier (no release without its touch, no
+// touch while one is open). A change the plug-in makes itself inside a host call (a rule moving a
+// dependent parameter during a restore) reaches the host as touch, set and release.
 class QuietController final : public AAX_IController {
  public:
   AAX_Result GetSampleRate(double* rate) const override {
@@ -37,24 +42,45 @@ class QuietController final : public AAX_IController {
     *format = AAX_eStemFormat_Stereo;
     return AAX_SUCCESS;
   }
-  AAX_Result ParameterSetByEffect(AAX_CParamID, double normalizedValue) override {
+  AAX_Result ParameterSetByEffect(AAX_CParamID identifier, double normalizedValue) override {
+    if (identifier == nullptr) std::abort();
     // The plug-in only ever hands the host values it can take.
     if (!(normalizedValue >= 0.0 && normalizedValue <= 1.0)) std::abort();
+    ++calls;
     return AAX_SUCCESS;
   }
-  // A restore is no gesture.
-  AAX_Result ParameterTouched(AAX_CParamID) override { std::abort(); }
-  AAX_Result ParameterReleased(AAX_CParamID) override { std::abort(); }
+  AAX_Result ParameterTouched(AAX_CParamID identifier) override {
+    if (identifier == nullptr || !open.insert(identifier).second) std::abort();
+    ++calls;
+    return AAX_SUCCESS;
+  }
+  AAX_Result ParameterReleased(AAX_CParamID identifier) override {
+    if (identifier == nullptr || open.erase(identifier) != 1) std::abort();
+    ++calls;
+    return AAX_SUCCESS;
+  }
+
+  // Every gesture the plug-in opened is closed again.
+  bool AllGesturesClosed() const { return open.empty(); }
+  std::uint64_t Calls() const { return calls; }
+
+ private:
+  std::set<std::string> open;
+  std::uint64_t calls = 0;
 };
+
+inline QuietController& AaxController() {
+  static QuietController controller;
+  return controller;
+}
 
 inline VorlakK52& AaxPlugin() {
   static VorlakK52* plugin = [] {
-    static QuietController controller;
     VorlakK52* p = &Plugin();
     // The plug-in lives to the end of the process, past the thread's loop: its timer window goes
     // now, with what it holds, rather than stay behind as a leak. Nothing here needs the timer.
     p->StopTimer();
-    if (p->Initialize(&controller) != AAX_SUCCESS) std::abort();
+    if (p->Initialize(&AaxController()) != AAX_SUCCESS) std::abort();
     return p;
   }();
   return *plugin;

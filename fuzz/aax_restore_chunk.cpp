@@ -1,5 +1,6 @@
 // Any chunk record handed to the AAX restore: size fields that disagree with the data, foreign IDs,
-// any bytes. No crash, no read outside the record, no value out of range on either side.
+// any bytes. No crash, no read outside the record, no value out of range on either side, and every
+// gesture the restore opens with the host closed before it returns.
 
 #include "AaxChunkRecord.h"
 
@@ -17,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ours && plugin.ChangeCounter() <= counter) std::abort();
   fuzzsupport::CheckParameterRanges(plugin);
   fuzzsupport::CheckHostValues(plugin);
+  if (!fuzzsupport::AaxController().AllGesturesClosed()) std::abort();
   return 0;
 }
