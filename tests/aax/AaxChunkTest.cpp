@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -302,6 +303,36 @@ TEST_F(ProductChunkTest, RestoreAppliesTheChunksValuesAndTheHostSideFollows) {
   // The master bypass is the host's own, whatever the chunk holds.
   plugin->GetParameterNormalizedValue("MasterBypassID", &v);
   EXPECT_EQ(v, 0.0);
+}
+
+// "makeup gain" on makes its rule move "output" inside the restore: the plug-in tells the host of that
+// change of its own as a gesture, touch, value and release, and leaves no gesture open.
+TEST_F(ProductChunkTest, ARuleMovingAValueInsideARestoreTellsTheHostInABalancedGesture) {
+  const auto state = StateBytes(
+      "{\"params\":[{\"name\":\"input\",\"value\":-12.0},{\"name\":\"makeup gain\",\"value\":1.0}],"
+      "\"version\":\"1.0.0\"}");
+  controller.Clear();
+  EXPECT_EQ(Restore(state, static_cast<std::int32_t>(state.size())), AAX_SUCCESS);
+  std::map<std::string, int> open;
+  int outputGestures = 0;
+  for (const auto& r : controller.Records()) {
+    if (r.call == RecordingController::Call::Touch) {
+      EXPECT_EQ(++open[r.identifier], 1) << "a second touch of " << r.identifier;
+      if (r.identifier == "2") ++outputGestures;
+    } else if (r.call == RecordingController::Call::Release) {
+      EXPECT_EQ(--open[r.identifier], 0) << "a release of " << r.identifier << " without its touch";
+    } else {
+      EXPECT_GE(r.value, 0.0);
+      EXPECT_LE(r.value, 1.0);
+    }
+  }
+  for (const auto& [identifier, depth] : open) EXPECT_EQ(depth, 0) << identifier << " left open";
+  EXPECT_GE(outputGestures, 1);
+  // The last value the host heard for "output" is the one it holds.
+  double last = -1.0;
+  for (const auto& [identifier, value] : controller.ParameterSets())
+    if (identifier == "2") last = value;
+  EXPECT_EQ(last, plugin->GetParam(ParamIndex::Output)->NormalisedValue());
 }
 
 // The data does not hold a whole state, or the size field does not describe readable data: no

@@ -4,7 +4,8 @@
 // stop nor stall, must tell the page the folder as it is, and must keep its own output off the host's
 // control channel.
 //
-// The modules come from a table (one entry per platform profile), so each profile runs the same tests.
+// The modules come from a table (one entry per VST 3 platform profile, and the AAX module), so each
+// runs the same tests.
 
 import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -19,9 +20,25 @@ after(killLeftHosts);
 
 const PARAM_RATIO = 2;
 const PER_TEST = { timeout: 180000 };
-// The error number a save prints when its file cannot take the name of a folder: EISDIR from the
-// system on macOS; ERROR_ACCESS_DENIED on Windows, which its C runtime reports as EACCES.
-const SAVE_OVER_FOLDER_ERROR = { mac: 21, win: 13 };
+// What a failed save prints on standard error. Its file cannot take the name of a folder: EISDIR from
+// the system on macOS; ERROR_ACCESS_DENIED on Windows, which its C runtime reports as EACCES. Its
+// folder is a file: ENOTDIR. The AAX module's release prints nothing for a failed save.
+const SAVE_ERRORS = {
+  mac: { overFolder: 'Error 21 \n', notAFolder: 'Error 20 \n' },
+  win: { overFolder: 'Error 13 \n', notAFolder: 'Error 20 \n' },
+  aax: { overFolder: null, notAFolder: null },
+};
+
+// Waits for `expected` on the host's standard error; where the module prints nothing, checks that no
+// error line came by the time `done` holds.
+async function failedSaveReported(editor, expected, done) {
+  if (expected) {
+    await waitFor(() => editor.stderr.includes(expected), { message: `"${expected.trim()}" on standard error` });
+  } else {
+    await waitFor(done, { message: 'the save done' });
+    assert.doesNotMatch(editor.stderr, /Error \d+ \n/, 'nothing printed');
+  }
+}
 
 const mkfifo = (file) => execFileSync('mkfifo', [file]);
 
@@ -143,15 +160,14 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(folder), ['Late.fxp']);
     });
 
-    test('a save over a folder is reported on standard error, off the control channel, and the list still comes', PER_TEST, async () => {
+    test('a save over a folder is reported on standard error (where the module prints it), off the control channel, and the list still comes', PER_TEST, async () => {
       const folder = settingsFolder();
       mkdirSync(path.join(folder, 'Taken.fxp'));
       writeFileSync(path.join(folder, 'Other.fxp'), 'x');
       const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const lists = await countLists(editor);
       await saveFromPage(editor, 'Taken');
-      const expected = `Error ${SAVE_OVER_FOLDER_ERROR[target.profile]} \n`;
-      await waitFor(() => editor.stderr.includes(expected), { message: `"${expected.trim()}" on standard error` });
+      await failedSaveReported(editor, SAVE_ERRORS[target.profile].overFolder, async () => (await lists()) === 1);
       await editor.params();
       assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
 
@@ -160,7 +176,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(folder), ['Other.fxp', 'Taken.fxp'], 'no new file left behind');
     });
 
-    test('a save where the settings folder is a file prints "Error 20" on standard error, never on the control channel', PER_TEST, async () => {
+    test('a save where the settings folder is a file prints "Error 20" on standard error (where the module prints it), never on the control channel', PER_TEST, async () => {
       target.settingsEnvironment(scope.home);
       const folder = target.settingsFolder(scope.home);
       writeFileSync(folder, 'not a folder');
@@ -168,7 +184,7 @@ for (const target of modulesUnderTest()) {
       const lists = await countLists(editor);
       await saveFromPage(editor, 'Mine');
       await waitFor(async () => (await lists()) === 1, { message: 'the list after the failed save' });
-      await waitFor(() => editor.stderr.includes('Error 20 \n'), { message: '"Error 20" on standard error' });
+      await failedSaveReported(editor, SAVE_ERRORS[target.profile].notAFolder, async () => (await lists()) === 1);
       await editor.params();
       assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
       assert.equal(readFileSync(folder, 'utf8'), 'not a folder');
