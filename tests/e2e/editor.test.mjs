@@ -7,12 +7,12 @@
 // The modules come from a table (one entry per module: the two VST 3 platform profiles and the AAX
 // module), so each runs the same tests; where the formats differ the table says how.
 
-import { test, describe, after, beforeEach, afterEach } from 'node:test';
+import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  AUDIO, EditorHost, artifactsDir, filesIn, freshHome, killLeftHosts, modulesUnderTest, removeHome, waitFor,
+  AUDIO, EditorHost, artifactsDir, eachTestInItsOwnHome, filesIn, killLeftHosts, modulesUnderTest, waitFor,
 } from './support/editor-host.mjs';
 
 // A test cancelled before its cleanup leaves no host (nor its browser) behind.
@@ -99,27 +99,10 @@ function oneRecallSince(target, calls, from, params, moved = []) {
 
 for (const target of modulesUnderTest()) {
   describe(`${target.profile} module`, () => {
-    let home;
-    let editor;
-    let others = [];
-
-    beforeEach(async (t) => {
-      home = freshHome(`${target.profile}-${t.name}`);
-    });
-
-    afterEach(async () => {
-      if (editor) {
-        assert.deepEqual(editor.pageErrors ?? [], [], 'no script error in the page');
-        await editor.close();
-      }
-      editor = undefined;
-      for (const other of others) await other.close();
-      others = [];
-      removeHome(home);
-    });
+    const scope = eachTestInItsOwnHome(target);
 
     test('dragging the input knob up raises "input"; the host hears each step on the UI thread', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const before = (await editor.params())[PARAM.input];
       assert.equal(before.plain, -24);
       assert.equal(await pageValue(editor, 'input-val'), '-24');
@@ -148,7 +131,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('typing into the input box sets "input" to the typed value, on its step', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const box = editor.page.locator('#input-val');
       await box.click();
       await box.fill('-30.04');
@@ -175,7 +158,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('clicking the ratio button "8" selects ratio 8 and nothing else', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       await editor.page.locator('label[for="8"]').click();
 
       const p = await waitFor(async () => {
@@ -194,7 +177,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('switching "auto gain" on makes the trims follow the drum loop, on the page and in the host', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home, audio: AUDIO });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home, audio: AUDIO }));
       // At the editor's 4:3 size both panes show, Extras below Compressor.
       await editor.page.locator('#autotrim').click();
 
@@ -236,7 +219,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('a user preset saved from the page is a file in the settings folder, listed, and loads back', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       await typeValue(editor, 'input-val', PARAM.input, -40);
       await editor.page.locator('label[for="12"]').click();
       await waitFor(async () => (await editor.params())[PARAM.ratio].text === '12', { message: 'ratio 12' });
@@ -274,7 +257,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('choosing the factory preset "Kick Drum" recalls its values; the host is told to read them', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const from = (await editor.handlerCalls()).length;
       await choosePreset(editor, 'Kick Drum');
       const p = await waitFor(async () => {
@@ -293,7 +276,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('the UI mode chosen on the page is written to "preferences.json" and a new instance opens in it', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       assert.equal((await editor.page.evaluate(() => document.plugInfo.dark)), 0, 'no preferences yet: Auto');
       await openDialog(editor, 'img.plug-logo[data-bs-toggle="modal"]', 'aboutModal');
       const mode = editor.page.locator('#dark');
@@ -306,8 +289,8 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(await editor.handlerCalls(), [], 'the UI mode is no parameter');
 
       // Another instance, made now, reads it and opens dark.
-      const second = await EditorHost.open(target, { home });
-      others.push(second);
+      const second = await EditorHost.open(target, { home: scope.home });
+      scope.others.push(second);
       assert.equal(await second.page.evaluate(() => document.plugInfo.dark), 2);
       assert.equal(await pageTheme(second), 'dark');
 
@@ -321,7 +304,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('dragging the resize corner asks the host for the new size; the host\'s own resize is not asked back', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const start = await editor.frame();
       assert.deepEqual(start.view, { width: 800, height: 600 });
       const handle = await editor.page.locator('#resize-handle').boundingBox();
@@ -357,7 +340,7 @@ for (const target of modulesUnderTest()) {
 
     test('the page shows the release and the track name the host gave; a renamed track shows at the next opening', PER_TEST, async () => {
       const track = 'Lead Vocal \u00dcbung \u{1F3A4}';
-      editor = await EditorHost.open(target, { home, track });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home, track }));
       const info = await editor.page.evaluate(() => document.plugInfo);
       assert.equal(info.trackname, track);
       assert.equal(info.version, target.release.version);
@@ -379,7 +362,7 @@ for (const target of modulesUnderTest()) {
     // Host values reaching the page, for every format and thread: protocol.test.mjs.
     test('the AAX host reads the parameters by identifier and sets one by its text; the page shows it',
       { ...PER_TEST, skip: target.host.format !== 'aax' && 'AAX only' }, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const params = await editor.params();
       if (target.host.format === 'aax') {
         // "MasterBypassID" first, then the plug-in's parameters as "1" to "20".

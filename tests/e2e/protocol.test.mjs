@@ -5,12 +5,12 @@
 // The modules come from a table (one entry per VST 3 platform profile, and the AAX module), so each runs
 // the same tests; what a host hears is in the table's one form for every format (editor-host.mjs).
 
-import { test, describe, after, beforeEach, afterEach } from 'node:test';
+import { test, describe, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import {
-  EditorHost, filesIn, freshHome, killLeftHosts, modulesUnderTest, removeHome, waitFor,
+  EditorHost, eachTestInItsOwnHome, filesIn, killLeftHosts, modulesUnderTest, waitFor,
 } from './support/editor-host.mjs';
 import { decimalCommaEnvironment } from './support/locale.mjs';
 
@@ -49,27 +49,13 @@ const post = (editor, message) => editor.page.evaluate((m) => IPlugSendMsg(m), m
 
 for (const target of modulesUnderTest()) {
   describe(`${target.profile} module`, () => {
-    let home;
-    let editor;
-
-    beforeEach(async (t) => {
-      home = freshHome(`${target.profile}-${t.name}`);
-    });
-
-    afterEach(async () => {
-      if (editor) {
-        assert.deepEqual(editor.pageErrors ?? [], [], 'no script error in the page');
-        await editor.close();
-      }
-      editor = undefined;
-      removeHome(home);
-    });
+    const scope = eachTestInItsOwnHome(target);
 
     test('in a decimal-comma locale the page shows the values and its controls set the right ones', PER_TEST, async (t) => {
       const locale = decimalCommaEnvironment();
       if (!locale) return t.skip('no decimal-comma locale could be had (localedef or its sources missing)');
       // Opening waits for the page to show the values.
-      editor = await EditorHost.open(target, { home, env: locale });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home, env: locale }));
       const input = (await editor.params())[PARAM.input];
       assert.match(input.text, /^-24,0/, 'the host process writes its own texts with a decimal comma');
       assert.equal(await pageValue(editor, 'input-val'), '-24');
@@ -92,7 +78,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('values the host sets (VST 3: through the edit controller; AAX: its value updates) reach the page, from any thread, in order', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       await recordPageValues(editor);
       const handlerBefore = (await editor.handlerCalls()).length;
 
@@ -126,7 +112,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('page values outside 0..1 reach the host as the value the plug-in holds; gestures stay balanced', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const cases = [
         // index, value the page sends, plain value held, normalised value the host hears
         [PARAM.input, 5, 0, 1],
@@ -173,8 +159,8 @@ for (const target of modulesUnderTest()) {
     });
 
     test('a long user preset folder: the page lists the names that fit, every factory preset, and the editor opens', PER_TEST, async () => {
-      const folder = target.settingsFolder(home);
-      target.settingsEnvironment(home);
+      const folder = target.settingsFolder(scope.home);
+      target.settingsEnvironment(scope.home);
       mkdirSync(folder, { recursive: true });
       const names = [];
       for (let i = 0; i < 5000; i++) {
@@ -182,7 +168,7 @@ for (const target of modulesUnderTest()) {
         names.push(name);
         writeFileSync(path.join(folder, `${name}.fxp`), 'x');
       }
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       // The last message of the open sequence, the user preset list, reached the page.
       await editor.nextEvent((e) => e.event === 'opened', { timeout: 60000 });
       const options = await waitFor(async () => {
@@ -202,7 +188,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('page resize requests stay within the editor\'s size limits', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const start = (await editor.frame()).requests.length;
       const ask = async (x, y, width, height) => {
         await editor.page.evaluate(([w, h]) => SAMFUI(-99, -1, JSON.stringify({ x: w, y: h })), [x, y]);
@@ -221,7 +207,7 @@ for (const target of modulesUnderTest()) {
     });
 
     test('after location.reload() the page gets its values and presets again', PER_TEST, async () => {
-      editor = await EditorHost.open(target, { home });
+      const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const box = editor.page.locator('#input-val');
       await box.click();
       await box.fill('-30');

@@ -269,9 +269,10 @@ export function removeHome(home) {
 
 // For the tests of one profile's suite (call it inside the suite's describe): each test gets a home
 // of its own in `scope.home`; the editor it leaves in `scope.editor` is checked for script errors in
-// its page and closed after it, and the home removed.
+// its page and closed after it, any further hosts it started (`scope.others`) are closed, and the
+// home removed.
 export function eachTestInItsOwnHome(target, prefix = '') {
-  const scope = { home: undefined, editor: undefined };
+  const scope = { home: undefined, editor: undefined, others: [] };
   beforeEach((t) => {
     scope.home = freshHome(`${prefix}${target.profile}-${t.name}`);
   });
@@ -281,6 +282,8 @@ export function eachTestInItsOwnHome(target, prefix = '') {
       await scope.editor.close();
     }
     scope.editor = undefined;
+    for (const other of scope.others) await other.close();
+    scope.others = [];
     removeHome(scope.home);
   });
   return scope;
