@@ -42,8 +42,8 @@ int64 CopyStream(IBStream& stream, HostKind hostKind, StateBuffer& out) {
 
 // Reads the bypass word that follows a state ending at `statePos` (counted from `begin`, where the
 // state began in the stream). False when there is no state to follow, the stream reports a read as
-// failed, or the word is neither 0 nor 1; a first read that succeeds without delivering leaves the
-// word at 0.
+// failed, or the word is cut short; a first read that succeeds without delivering leaves the word
+// at 0. Any whole word is taken as it is: the host-side bypass holds it in 0..1.
 bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   if (statePos < 0) return false;
   // A stream that cannot tell its position is taken to hold the state from its start.
@@ -65,8 +65,7 @@ bool ReadBypassWord(IBStream& stream, int64 begin, int statePos, int32& word) {
   if (got > 0 && got < 4) return false;
   word = static_cast<int32>(static_cast<uint32>(bytes[0]) | static_cast<uint32>(bytes[1]) << 8 |
                             static_cast<uint32>(bytes[2]) << 16 | static_cast<uint32>(bytes[3]) << 24);
-  // The word is written as 0 or 1 and nothing else: any other is damage, and the state with it.
-  return word == 0 || word == 1;
+  return true;
 }
 
 }  // namespace
@@ -108,8 +107,8 @@ void SyncControllerParameters(const IPluginBase& plugin, int32 bypassWord,
   if (!setHostParameter) return;
   for (int i = 0; i < plugin.NParams(); ++i)
     setHostParameter(static_cast<uint32>(i), plugin.GetParam(i)->NormalisedValue());
-  // Normalised values live in 0..1; a word other than 0 or 1 (a foreign or damaged state) is held
-  // to that range rather than handed on.
+  // Normalised values live in 0..1: a word other than 0 or 1 (another writer's, or damage to the
+  // word alone) is held to that range; the values of the state stand either way.
   const double bypass = bypassWord <= 0 ? 0.0 : 1.0;
   setHostParameter(kVst3BypassParamId, bypass);
 }

@@ -40,9 +40,9 @@ inline constexpr HostKind kHostKeepsFailedReads = HostKind::WaveLab;
 Steinberg::tresult WriteStateToStream(const IPluginBase& plugin, bool processingBypassed, Steinberg::IBStream* stream);
 
 // setState: copies the stream into a buffer in reads of 128 bytes, checks that it holds a whole state
-// followed by the bypass word (0 or 1, or nothing at all after the state), and only then stores the
-// values, runs the hooks, brings the controller
-// up to date and runs StateRestored. Anything less changes nothing and reports failure.
+// followed by a whole bypass word (whatever it holds), or by nothing at all, and only then stores the
+// values, runs the hooks, brings the controller up to date and runs StateRestored. Anything less
+// changes nothing and reports failure.
 bool RestoreStateFromStream(IPluginBase& plugin, Steinberg::IBStream* stream,
                             const HostParameterSetter& setHostParameter);
 // The same with the host result code: kResultOk, kResultFalse, or kInvalidArgument for a null stream.

@@ -212,6 +212,25 @@ const Route kRoutes[] = {
     {"setComponentState", [](Plug& p, IBStream* s) { return p.Controller().setComponentState(s); }},
 };
 
+// The word after the chunk is written as 0 or 1; a state whose word holds anything else (another
+// writer's) still restores its values on both routes, and the framework bypass holds the word in 0..1.
+TEST_P(State, AnyWholeBypassWordRestoresTheValues) {
+  std::vector<double> savedValues;
+  const std::string state = Save(kSaved, false, &savedValues);
+  const size_t wordAt = state.size() - 4;
+  for (const std::int32_t word : {2, -1, 0x7FFFFFFF}) {
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(std::string(route.what) + ", word " + std::to_string(word));
+      auto p = Victim();
+      MemoryStream s(test::WithLittleEndian32(state, wordAt, word));
+      EXPECT_EQ(route.restore(*p, &s), kResultOk);
+      std::vector<double> expected = savedValues;
+      expected.back() = word > 0 ? 1.0 : 0.0;  // the framework bypass, reported last
+      EXPECT_EQ(p->Values(), expected);
+    }
+  }
+}
+
 // Every cut changes nothing, but one: the whole chunk without the word after it is a state written
 // without its word, read as bypass off (states from elsewhere, a preset's chunk, come that way).
 TEST_P(State, EveryCutOfARealStateChangesNothing) {
@@ -269,6 +288,11 @@ TEST_P(State, EveryDamagedCopyIsRefusedOrRestoresTheSavedValues) {
         ++restored;
         std::vector<double> expected = savedValues;
         if (copy.endsAfterTheChunk) expected.back() = 0.0;  // the framework bypass, reported last
+        // Damage to the word alone leaves a whole word: the values stand, and the framework bypass
+        // holds the word in 0..1.
+        const size_t wordAt = state.size() - 4;
+        if (copy.replacedAt >= static_cast<long>(wordAt))
+          expected.back() = test::ReadLittleEndian32(copy.bytes, wordAt) > 0 ? 1.0 : 0.0;
         const bool mayKeep = copy.replacedAt >= 0 && test::InsideJsonString(state, 0, static_cast<size_t>(copy.replacedAt));
         const std::string notRestored = test::ValuesNotRestored(after, expected, before, mayKeep);
         if (!notRestored.empty()) wrong += "\n  " + copy.what + ": restored " + notRestored;

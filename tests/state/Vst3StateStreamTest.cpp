@@ -336,20 +336,19 @@ TEST(Vst3StateStream, StreamsThatMisreportCountsCannotOverrunTheBlock) {
   EXPECT_EQ(negative.Values(), (std::vector<double>{-24, 0, 3, 1}));
 }
 
-// The word is written as 0 or 1; any other word is damage, and the state that comes with it is
-// refused whole.
-TEST(Vst3StateStream, ABypassWordOtherThanZeroOrOneIsADamagedState) {
+// The word is written as 0 or 1, but any whole word restores the state: the values stand, and the
+// host-side bypass holds the word in 0..1.
+TEST(Vst3StateStream, ABypassWordOtherThanZeroOrOneRestoresTheState) {
   RecordingPlugin source;
   source.SetValues({-30, 2, 6.5, 0});
   StateBuffer chunk;
   source.WriteState(chunk);
   struct Case {
     int32 word;
-    bool restored;
     double normalised;
   };
-  const Case cases[] = {{0, true, 0.0},      {1, true, 1.0},        {7, false, 0},      {-3, false, 0},
-                        {INT32_MIN, false, 0}, {0x23, false, 0}, {0x100, false, 0}, {0x01000001, false, 0}};
+  const Case cases[] = {{0, 0.0},         {1, 1.0},   {2, 1.0},     {7, 1.0},         {-3, 0.0},
+                        {INT32_MIN, 0.0}, {0x23, 1.0}, {0x100, 1.0}, {0x01000001, 1.0}, {INT32_MAX, 1.0}};
   for (const Case& c : cases) {
     for (bool component : {false, true}) {
       RecordingPlugin rec;
@@ -357,14 +356,9 @@ TEST(Vst3StateStream, ABypassWordOtherThanZeroOrOneIsADamagedState) {
       SyncLog sync;
       const tresult result = component ? iplug::SetComponentStateFromStream(rec, &s, sync.Setter())
                                        : iplug::SetStateFromStream(rec, &s, sync.Setter());
-      EXPECT_EQ(result, c.restored ? kResultOk : kResultFalse) << c.word;
-      const std::vector<double> expected = c.restored ? std::vector<double>{-30, 2, 6.5, 0} : std::vector<double>{-24, 0, 3, 1};
-      EXPECT_EQ(rec.Values(), expected) << c.word;
-      if (c.restored) {
-        EXPECT_EQ(sync.ValueFor(kBypassId), c.normalised) << c.word;
-      } else {
-        EXPECT_TRUE(sync.calls.empty()) << c.word;
-      }
+      EXPECT_EQ(result, kResultOk) << c.word;
+      EXPECT_EQ(rec.Values(), (std::vector<double>{-30, 2, 6.5, 0})) << c.word;
+      EXPECT_EQ(sync.ValueFor(kBypassId), c.normalised) << c.word;
     }
   }
 }
