@@ -104,9 +104,10 @@ class IPlugAAX : public IPlugAPIBase,
   // measured on. Refused (AAX_ERROR_INVALID_CHUNK_ID) when no size was reported yet, since the
   // room the host made is then unknown. Writes the size field and the data only.
   AAX_Result CopyStateToChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) override;
-  // All or nothing: a whole state is applied, anything else changes no value (a negative or
-  // absurd size field reads nothing). Then every parameter's value goes to the host by
-  // identifier, StateRestored runs and the change counter moves, also for unreadable data.
+  // All or nothing: a whole state is applied; then every parameter's value goes to the host by
+  // identifier, StateRestored runs and the change counter moves. Data that does not hold a whole
+  // state (a negative or absurd size field reads nothing) is refused with
+  // AAX_ERROR_MALFORMED_CHUNK: no value changes and the host hears of nothing.
   AAX_Result RestoreStateFromChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
   // Whether the chunk holds the current values, each compared in single precision; a chunk of
   // another ID counts as equal.

@@ -73,8 +73,11 @@ AAX_Result IPlugAAX::RestoreStateFromChunk(AAX_CTypeID chunkID, const AAX_SPlugI
     StateBuffer data(4096);
     const int32_t size = ReadableDataSize(*chunk);
     if (size > 0) data.AppendBytes(DataBytes(*chunk), size);
-    // All or nothing: only a state read whole is applied.
-    ApplyStateValues(ReadStateValues(data, 0, StateEnd::EndOfData));
+    // All or nothing: only a state read whole is applied. A chunk that cannot be read is refused
+    // before anything happens, so that the host neither hears of values nor counts a change.
+    const StateValues state = ReadStateValues(data, 0, StateEnd::EndOfData);
+    if (!state.Whole()) return AAX_ERROR_MALFORMED_CHUNK;
+    ApplyStateValues(state);
   }
   // The host side takes every value as it now stands; the master bypass is the host's own.
   SendAllValuesToHost();

@@ -1,6 +1,7 @@
 // Any chunk record handed to the AAX restore: size fields that disagree with the data, foreign IDs,
-// any bytes. No crash, no read outside the record, no value out of range on either side, and every
-// gesture the restore opens with the host closed before it returns.
+// any bytes. No crash, no read outside the record, no value out of range on either side, a verdict
+// the change counter agrees with, and every gesture the restore opens with the host closed before it
+// returns.
 
 #include "AaxChunkRecord.h"
 
@@ -13,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::int32_t counter = plugin.ChangeCounter();
   const AAX_Result result = plugin.RestoreStateFromChunk(input.id, input.record->Chunk());
   const bool ours = input.id == AAX_FourCC("Vuda");
-  if (result != (ours ? AAX_SUCCESS : AAX_ERROR_INVALID_CHUNK_ID)) std::abort();
-  // A restore of the plug-in's chunk always counts, whatever its data.
-  if (ours && plugin.ChangeCounter() <= counter) std::abort();
+  if (!ours && result != AAX_ERROR_INVALID_CHUNK_ID) std::abort();
+  if (ours && result != AAX_SUCCESS && result != AAX_ERROR_MALFORMED_CHUNK) std::abort();
+  // A restore that took the chunk counts once; one that refused it counts nothing.
+  if (plugin.ChangeCounter() != counter + (result == AAX_SUCCESS ? 1 : 0)) std::abort();
   fuzzsupport::CheckParameterRanges(plugin);
   fuzzsupport::CheckHostValues(plugin);
   if (!fuzzsupport::AaxController().AllGesturesClosed()) std::abort();

@@ -28,6 +28,8 @@ enum AAX_EError : AAX_Result {
   AAX_ERROR_UNIMPLEMENTED = -20009,
   // An argument the call cannot take, such as a view size that names no window.
   AAX_ERROR_INVALID_ARGUMENT = -20011,
+  // A chunk of the effect's own ID whose data the effect cannot read (cut short, damaged, empty).
+  AAX_ERROR_MALFORMED_CHUNK = -20026,
   // An exception escaped the plug-in's describe entry and was caught by the registration.
   AAX_ERROR_UNKNOWN_EXCEPTION = -20042,
 };

@@ -335,8 +335,8 @@ TEST_F(ProductChunkTest, ARuleMovingAValueInsideARestoreTellsTheHostInABalancedG
   EXPECT_EQ(last, plugin->GetParam(ParamIndex::Output)->NormalisedValue());
 }
 
-// The data does not hold a whole state, or the size field does not describe readable data: no
-// value changes, yet the host hears every value, the counter moves and the result is success.
+// The data does not hold a whole state, or the size field does not describe readable data: the
+// chunk is refused as malformed, no value changes, the host hears of nothing and the counter stays.
 struct UnreadableCase {
   const char* what;
   std::vector<unsigned char> data;
@@ -354,14 +354,15 @@ void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.what << " (si
 
 class UnreadableRestoreTest : public ProductChunkTest, public testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UnreadableRestoreTest, ChangesNoValue) {
+TEST_P(UnreadableRestoreTest, IsRefusedAndChangesNothing) {
   std::vector<double> before;
   for (int i = 0; i < plugin->NParams(); ++i) before.push_back(Value(i));
   const std::int32_t counter = plugin->ChangeCounter();
-  EXPECT_EQ(Restore(GetParam().data, GetParam().size), AAX_SUCCESS);
+  EXPECT_EQ(Restore(GetParam().data, GetParam().size), AAX_ERROR_MALFORMED_CHUNK);
   for (int i = 0; i < plugin->NParams(); ++i) EXPECT_EQ(Value(i), before[static_cast<size_t>(i)]) << i;
-  EXPECT_EQ(controller.ParameterSets().size(), 20u);
-  EXPECT_EQ(plugin->ChangeCounter(), counter + 1);
+  EXPECT_TRUE(controller.ParameterSets().empty());
+  EXPECT_TRUE(controller.Records().empty());
+  EXPECT_EQ(plugin->ChangeCounter(), counter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,6 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCase{"JsonCutShort", Cut(AttackSix(), 30), 30},
                     UnreadableCase{"SizeFieldCutsTheJson", AttackSix(), 20},
                     UnreadableCase{"RawBlockCutShort", std::vector<unsigned char>(100, 0), 100},
+                    UnreadableCase{"SizeFieldOneShort", AttackSix(), static_cast<std::int32_t>(AttackSix().size()) - 1},
                     UnreadableCase{"NegativeSize", AttackSix(), -1},
                     UnreadableCase{"MostNegativeSize", AttackSix(), INT_MIN},
                     UnreadableCase{"ZeroSize", AttackSix(), 0},
@@ -406,9 +408,13 @@ TEST_F(ProductChunkTest, EveryDamagedCopyIsRefusedOrRestoresTheSavedValues) {
     setAll(0.95, -0.04);
     const std::vector<double> before = values();
     const std::vector<unsigned char> bytes(copy.bytes.begin(), copy.bytes.end());
-    ASSERT_EQ(Restore(bytes, static_cast<std::int32_t>(bytes.size())), AAX_SUCCESS);
+    const AAX_Result result = Restore(bytes, static_cast<std::int32_t>(bytes.size()));
     const std::vector<double> after = values();
-    if (after == before) continue;  // refused
+    if (result != AAX_SUCCESS) {
+      if (result != AAX_ERROR_MALFORMED_CHUNK) wrong += "\n  " + copy.what + ": refused with " + std::to_string(result);
+      if (after != before) wrong += "\n  " + copy.what + ": refused, but values changed";
+      continue;
+    }
     const bool mayKeep =
         copy.replacedAt >= 0 && vorlak::test::InsideJsonString(state, 0, static_cast<size_t>(copy.replacedAt));
     const std::string notRestored = vorlak::test::ValuesNotRestored(after, saved, before, mayKeep);
@@ -441,7 +447,7 @@ TEST_F(ProductChunkTest, ChunksOfMoreThanOneMebibyteAreRefused) {
     auto data = AttackSix();
     data.resize(size, ' ');
     plugin->GetParam(ParamIndex::Attack)->Set(3.0);
-    EXPECT_EQ(Restore(data, static_cast<std::int32_t>(size)), AAX_SUCCESS);
+    EXPECT_EQ(Restore(data, static_cast<std::int32_t>(size)), size <= kMiB ? AAX_SUCCESS : AAX_ERROR_MALFORMED_CHUNK);
     EXPECT_EQ(Value(ParamIndex::Attack), size <= kMiB ? 6.0 : 3.0) << size;
     plugin->GetParam(ParamIndex::Attack)->Set(6.0);
     EXPECT_EQ(Equal(data, static_cast<std::int32_t>(size)), size <= kMiB) << size;
@@ -477,13 +483,13 @@ TEST(TestPluginChunk, RestoreRunsEveryHookWithRecallThenStateRestored) {
   EXPECT_EQ(controller.ParameterSets(),
             (std::vector<std::pair<std::string, double>>{{"1", 0.5}, {"2", 0.0}, {"3", 0.5}}));
 
-  // Unreadable: no hook, but StateRestored and the host's values still.
+  // Unreadable: refused, with no hook, no StateRestored and nothing told to the host.
   plugin.ClearHooks();
   record.Chunk()->fSize = 5;
-  EXPECT_EQ(plugin.RestoreStateFromChunk(AAX_FourCC("Tst1"), record.Chunk()), AAX_SUCCESS);
+  EXPECT_EQ(plugin.RestoreStateFromChunk(AAX_FourCC("Tst1"), record.Chunk()), AAX_ERROR_MALFORMED_CHUNK);
   EXPECT_TRUE(plugin.Hooks().empty());
-  EXPECT_EQ(plugin.stateRestored, 2);
-  EXPECT_EQ(controller.ParameterSets().size(), 6u);
+  EXPECT_EQ(plugin.stateRestored, 1);
+  EXPECT_EQ(controller.ParameterSets().size(), 3u);
 }
 
 // Compare.
