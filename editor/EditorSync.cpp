@@ -120,12 +120,6 @@ std::optional<std::pair<int, int>> ParseResizeRequest(std::string_view text) {
   return std::make_pair(static_cast<int>(*x), static_cast<int>(*y));
 }
 
-std::pair<int, int> WithinEditorLimits(std::pair<int, int> size, const iplug::PluginConfig& config) {
-  const auto within = [](int v, int lowest, int highest) { return std::clamp(v, lowest, std::max(lowest, highest)); };
-  return {within(size.first, config.minEditorWidth, config.maxEditorWidth),
-          within(size.second, config.minEditorHeight, config.maxEditorHeight)};
-}
-
 // ---------------------------------------------------------------------------------------------
 // The open sequence and the commands
 
@@ -193,10 +187,9 @@ bool EditorSync::HandlePageCommand(int msgTag, int /*ctrlTag*/, int dataSize, co
       }
       break;
     case PageMessageTag::ResizeEditor:
-      if (const auto size = ParseResizeRequest(text)) {
-        const auto [width, height] = WithinEditorLimits(*size, plugin.Config());
-        plugin.ResizeFromPage(width, height);
-      }
+      // The page keeps its own requests within half and twice its start-up width; the editor's
+      // size limits are the host's to apply when it resizes.
+      if (const auto size = ParseResizeRequest(text)) plugin.ResizeFromPage(size->first, size->second);
       break;
     default:
       break;

@@ -79,8 +79,6 @@ std::string UserPresetListJson(const std::vector<std::string>& names, size_t max
 // positive or is beyond an int is refused.
 std::optional<int> ParseUiModePreference(std::string_view text);
 std::optional<std::pair<int, int>> ParseResizeRequest(std::string_view text);
-// A size the page asks for, held within the configuration's editor size limits.
-std::pair<int, int> WithinEditorLimits(std::pair<int, int> size, const iplug::PluginConfig& config);
 
 // The editor side of the plug-in, on the UI thread: page loading, the editor-open sequence, the
 // page commands and the periodic update.

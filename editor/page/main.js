@@ -17,12 +17,6 @@ var kMeterTagInputLevel = 1;
 var kMeterTagOutputLevel = 2;
 var kMeterTagGainReduction = 3;
 
-// The editor's size limits, as the plug-in's configuration has them: the page never asks beyond.
-var kEditorMinWidth = 266;
-var kEditorMaxWidth = 2400;
-var kEditorMinHeight = 200;
-var kEditorMaxHeight = 1800;
-
 var kUiModeFollowSystem = 0;
 var kUiModeLight = 1;
 var kUiModeDark = 2;
@@ -152,7 +146,7 @@ document.getElementById('dark').addEventListener('change', function () {
 });
 
 // Asks for a new editor size from the pointer's position, keeping the start-up aspect ratio and
-// staying between half and twice the start-up width, and within the editor's size limits.
+// staying between half and twice the start-up width.
 function dragResize(e) {
   var x = e.clientX;
   if (navigator.platform.indexOf('Win') >= 0) x *= window.devicePixelRatio;
@@ -202,9 +196,8 @@ window.addEventListener('ControlSetup', function () {
 
   var root = document.documentElement;
   document.uiratio = root.clientWidth / root.clientHeight;
-  // Widths whose height at this ratio is within the limits too, so that a request keeps its ratio.
-  document.uiminwidth = Math.max(root.clientWidth / 2, kEditorMinWidth, kEditorMinHeight * document.uiratio);
-  document.uimaxwidth = Math.min(root.clientWidth * 2, kEditorMaxWidth, kEditorMaxHeight * document.uiratio);
+  document.uiminwidth = root.clientWidth / 2;
+  document.uimaxwidth = root.clientWidth * 2;
 
   if (navigator.userAgent.indexOf('iOS') < 0) vkAddResizeHandle();
 

@@ -187,7 +187,7 @@ for (const target of modulesUnderTest()) {
       assert.equal(filesIn(folder).length, names.length, 'the folder is as it was');
     });
 
-    test('page resize requests stay within the editor\'s size limits', PER_TEST, async () => {
+    test('page resize requests reach the host as the page asked, beyond the editor\'s size limits too', PER_TEST, async () => {
       const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const start = (await editor.frame()).requests.length;
       const ask = async (x, y, width, height) => {
@@ -197,11 +197,14 @@ for (const target of modulesUnderTest()) {
           return f.view.width === width && f.view.height === height && f;
         }, { message: `the view at ${width} x ${height}` });
       };
-      await ask(2147483647, 2147483647, 2400, 1800);
-      await ask(1, 1, 266, 200);
+      await ask(3000, 2100, 3000, 2100);
+      await ask(200.9, 150.2, 200, 150);
+      // Sizes no host can take go nowhere.
+      await editor.page.evaluate(() => SAMFUI(-99, -1, JSON.stringify({ x: 2147483648, y: 600 })));
+      await editor.page.evaluate(() => SAMFUI(-99, -1, JSON.stringify({ x: 0, y: 600 })));
       const last = await ask(1000, 750, 1000, 750);
       assert.deepEqual(last.requests.slice(start).map(({ width, height }) => [width, height]),
-        [[2400, 1800], [266, 200], [1000, 750]]);
+        [[3000, 2100], [200, 150], [1000, 750]]);
       await waitFor(async () => (await editor.page.evaluate(() => [innerWidth, innerHeight])).join() === '1000,750',
         { message: 'the page at 1000 x 750' });
     });

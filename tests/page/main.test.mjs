@@ -309,14 +309,15 @@ describe('editor size', () => {
   });
 
   // A page that builds its controls at a size far from 800 by 600 (the host resized the editor, then
-  // the page loaded again) still asks for sizes within the editor's limits, at its own aspect ratio.
+  // the page loaded again) asks for sizes between half and twice the width it started at, at its own
+  // aspect ratio, whatever the editor's size limits.
   const starts = [
-    { width: 2000, height: 1500, xs: [3000, 10], sizes: [[2400, 1800], [1000, 750]] },
-    { width: 1800, height: 600, xs: [3000, 10], sizes: [[2400, 800], [900, 300]] },
-    { width: 450, height: 150, xs: [3000, 10], sizes: [[900, 300], [600, 200]] },
+    { width: 2000, height: 1500, xs: [5000, 10], sizes: [[4000, 3000], [1000, 750]] },
+    { width: 1800, height: 600, xs: [3000, 10], sizes: [[3000, 1000], [900, 300]] },
+    { width: 450, height: 150, xs: [3000, 10], sizes: [[900, 300], [225, 75]] },
   ];
   for (const s of starts) {
-    test(`a page that started at ${s.width} x ${s.height} asks for sizes within the editor's limits`, async () => {
+    test(`a page that started at ${s.width} x ${s.height} asks for half to twice that width`, async () => {
       await withPage({ width: s.width, height: s.height }, async (editor) => {
         const sizes = await requestsWhileDragging(editor, s.xs, 100);
         assert.deepEqual(sizes.map(({ x, y }) => [Math.round(x * 1e6) / 1e6, Math.round(y * 1e6) / 1e6]), s.sizes);

@@ -53,10 +53,3 @@ test('the markup uses the same numbers', () => {
   assert.deepEqual(options, Object.values(tags.UiMode).sort((a, b) => a - b));
 });
 
-test('the page keeps its size requests within the configuration\'s editor size limits', () => {
-  const config = read('core/ProductConfig.cpp');
-  const limit = (name) => Number(config.match(new RegExp(`c\\.${name} = (\\d+);`))[1]);
-  assert.deepEqual(
-    [page.kEditorMinWidth, page.kEditorMaxWidth, page.kEditorMinHeight, page.kEditorMaxHeight],
-    [limit('minEditorWidth'), limit('maxEditorWidth'), limit('minEditorHeight'), limit('maxEditorHeight')]);
-});
