@@ -168,14 +168,14 @@ bool EditorSync::HandlePageCommand(int msgTag, int /*ctrlTag*/, int dataSize, co
       break;
     }
     case PageMessageTag::SaveUserPreset: {
-      // A refused name writes nothing.
+      // A refused name ends the command: no file, no message.
       const std::string path = settings->UserPresetPath(text);
-      if (!path.empty()) {
+      if (path.empty()) break;
+      {
         std::lock_guard<std::mutex> lock(settings->FileLock());
         plugin.SavePresetFile(path.c_str());
       }
-      // The list goes back whether or not the save succeeded, and for a refused name too: the page
-      // shows the folder as it is.
+      // The list goes back whether or not the save succeeded: the page shows the folder as it is.
       settings->ScanUserPresets();
       SendUserPresetList();
       break;

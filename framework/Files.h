@@ -29,14 +29,16 @@ bool PathExists(const char* path);
 // Makes one folder; its parent must exist. Owner read, write and search, others read and search, as
 // reduced by the process's file-creation mask, which stays as it is. False when no folder was made.
 bool CreateFolder(const char* path);
-// An entry of a folder listing: its name as UTF-8, and whether it is a regular file (links
-// followed), as OpenRegularFile would take it. Folders, FIFOs and devices are not.
+// An entry of a folder listing: its name as UTF-8, and whether it is a special file (links
+// followed): a FIFO, a socket or a device, which an open may wait on for ever. Files, folders and
+// links whose target is gone are not.
 struct FolderEntry {
   std::string name;
-  bool regularFile = false;
+  bool special = false;
 };
-// The entries of a folder in the order the file system gives them, "." and ".." included. False,
-// with `entries` empty, when the folder cannot be listed.
+// The entries of a folder in the order the file system gives them, "." and ".." included, and only
+// names the platform's file system can hold. False, with `entries` empty, when the folder cannot be
+// listed.
 bool ListFolder(const char* path, std::vector<FolderEntry>& entries);
 // Moves the file `from` to `to`, replacing a file there in one step. False, with errno set (the C
 // runtime's number for the system's error on Windows), when it cannot.
@@ -44,9 +46,10 @@ bool ReplaceFile(const char* from, const char* to);
 bool RemoveFile(const char* path);
 // Whether `c` separates the folders of a path on this platform.
 bool IsPathSeparator(char c);
-// Whether the platform can hold `name` as the name of a file in a folder, naming that file and
-// nothing else (Windows refuses some characters and keeps some names for its devices).
-bool PlatformAcceptsFileName(std::string_view name);
+// Whether `name`, as the name of a file in a folder, names that file and nothing else. On Windows a
+// ":" names a stream of another file and the device names (CON, COM1, ...) name devices, so a write
+// there goes somewhere else without a word. Anything else is for the file system to take or refuse.
+bool NamesItsOwnFile(std::string_view name);
 // The per-user settings folder of the plug-in `pluginName`: replaces `out` with its path. False,
 // with `out` empty, when the platform knows no folder for the user. Creates nothing.
 bool SettingsFolderPath(std::string& out, const char* pluginName);

@@ -10,17 +10,35 @@
 #include <string>
 
 #include "framework/Files.h"
+#include "framework/Utf8.h"
 #include "platform/foundation/Foundation.h"
 
 namespace iplug {
 
-std::FILE* OpenFileUtf8(const char* path, const char* mode) { return std::fopen(path, mode); }
+namespace {
 
-std::FILE* OpenRegularFile(const char* path) {
+// The macOS file system holds names in UTF-8 and refuses any other bytes with EILSEQ; the POSIX
+// calls below refuse such a path here the same way before this machine's file system sees it.
+bool HfsTakes(const char* path) {
   if (!path) {
     errno = EINVAL;
-    return nullptr;
+    return false;
   }
+  if (IsUtf8(path)) return true;
+  errno = EILSEQ;
+  return false;
+}
+
+bool IsSpecial(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+}  // namespace
+
+std::FILE* OpenFileUtf8(const char* path, const char* mode) {
+  return HfsTakes(path) ? std::fopen(path, mode) : nullptr;
+}
+
+std::FILE* OpenRegularFile(const char* path) {
+  if (!HfsTakes(path)) return nullptr;
   // Without waiting: a FIFO would hold a plain open until some process opens it for writing, and a
   // device may wait for its line. What was opened is then judged by the file itself, so that nothing
   // put in the path's place meanwhile is taken for what was checked.
@@ -54,36 +72,43 @@ bool SyncFile(std::FILE* file) { return file && std::fflush(file) == 0 && fsync(
 
 bool PathExists(const char* path) {
   struct stat status {};
-  return path && stat(path, &status) == 0;
+  return HfsTakes(path) && stat(path, &status) == 0;
 }
 
-bool CreateFolder(const char* path) { return path && mkdir(path, 0755) == 0; }
+bool CreateFolder(const char* path) { return HfsTakes(path) && mkdir(path, 0755) == 0; }
 
 bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
   entries.clear();
-  DIR* folder = path ? opendir(path) : nullptr;
+  DIR* folder = HfsTakes(path) ? opendir(path) : nullptr;
   if (!folder) return false;
   while (const dirent* entry = readdir(folder)) {
-    bool regular = entry->d_type == DT_REG;
-    // A link counts as what it leads to; some file systems leave every entry's kind to be asked.
+    // Names this machine holds that macOS could not (not UTF-8) are passed over.
+    if (!IsUtf8(entry->d_name)) continue;
+    bool special = entry->d_type == DT_FIFO || entry->d_type == DT_SOCK || entry->d_type == DT_CHR ||
+                   entry->d_type == DT_BLK;
+    // A link counts as what it leads to (one whose target is gone as no special file); some file
+    // systems leave every entry's kind to be asked.
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat status {};
-      regular = fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+      special = fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && IsSpecial(status.st_mode);
     }
-    entries.push_back({entry->d_name, regular});
+    entries.push_back({entry->d_name, special});
   }
   closedir(folder);
   return true;
 }
 
-bool ReplaceFile(const char* from, const char* to) { return from && to && std::rename(from, to) == 0; }
+bool ReplaceFile(const char* from, const char* to) {
+  return HfsTakes(from) && HfsTakes(to) && std::rename(from, to) == 0;
+}
 
-bool RemoveFile(const char* path) { return path && unlink(path) == 0; }
+bool RemoveFile(const char* path) { return HfsTakes(path) && unlink(path) == 0; }
 
 bool IsPathSeparator(char c) { return c == '/'; }
 
-bool PlatformAcceptsFileName(std::string_view name) {
-  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+// Every name that is one at all names its own file: the file system takes it or refuses it.
+bool NamesItsOwnFile(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 

@@ -16,41 +16,6 @@ namespace {
 constexpr char kPreferencesFile[] = "preferences.json";
 constexpr std::string_view kPresetSuffix = ".fxp";
 
-bool ValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    int follow = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      follow = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      follow = 2;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      follow = 3;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    for (int k = 1; k <= follow; ++k) {
-      if (i + k >= text.size()) return false;
-      const auto b = static_cast<unsigned char>(text[i + k]);
-      if (b < low || b > high) return false;
-      low = 0x80;
-      high = 0xBF;
-    }
-    i += static_cast<size_t>(follow) + 1;
-  }
-  return true;
-}
-
 // The whole content of a regular file of at most `limit` bytes; false when it cannot be read, is
 // larger, or is no regular file (a FIFO there would otherwise hold the caller until someone writes).
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& out) {
@@ -126,12 +91,8 @@ bool WritePreferences(const char* pluginName, int uiMode) {
 }
 
 bool PresetNameAccepted(std::string_view name) {
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
-  }
-  if (!ValidUtf8(name) || name.size() + kPresetSuffix.size() > 255) return false;
-  return iplug::PlatformAcceptsFileName(std::string(name) + std::string(kPresetSuffix));
+  if (name.find_first_of("/\\") != std::string_view::npos) return false;
+  return iplug::NamesItsOwnFile(std::string(name) + std::string(kPresetSuffix));
 }
 
 std::string UserPresetPath(const char* pluginName, std::string_view name) {
@@ -148,10 +109,11 @@ std::vector<std::string> ListUserPresets(const char* pluginName) {
   EnsureFolderExists(folder);
   std::vector<iplug::FolderEntry> entries;
   iplug::ListFolder(folder.c_str(), entries);
-  // Only what a load can load: regular files, named by the same rule the load applies.
+  // Every entry whose name ends so (sub-folders too: a load of one fails as any open that fails), by
+  // the same name rule a load applies; not what a load would wait on for ever (FIFOs, devices).
   for (const iplug::FolderEntry& entry : entries) {
     const std::string& name = entry.name;
-    if (!entry.regularFile || name.size() < kPresetSuffix.size() ||
+    if (entry.special || name.size() < kPresetSuffix.size() ||
         name.compare(name.size() - kPresetSuffix.size(), kPresetSuffix.size(), kPresetSuffix) != 0)
       continue;
     std::string preset = name.substr(0, name.size() - kPresetSuffix.size());

@@ -39,18 +39,19 @@ bool WritePreferences(const char* pluginName, int uiMode);
 
 // --- User presets ---------------------------------------------------------------------------------
 
-// Whether `name` may name a user preset file. It must stay one file name inside the settings folder
-// and mean the same file on every platform: no "/" or "\", no control characters, valid UTF-8, the
-// file name (the name and ".fxp") at most 255 bytes, and a name the platform can hold as a file of
-// its own. The empty name is a name: its file is ".fxp".
+// Whether `name` may name a user preset file: it must stay one file name inside the settings folder
+// (no "/" or "\") and name that file and nothing else (on Windows no ":" and no device name). Every
+// other name goes to the file system as it is, which takes it or makes the open fail. The empty name
+// is a name: its file is ".fxp".
 bool PresetNameAccepted(std::string_view name);
 
 // The path of the user preset file `name`; empty when the name is refused or there is no folder.
 std::string UserPresetPath(const char* pluginName, std::string_view name);
 
-// Makes sure the folder exists, then lists its user presets: every regular file whose name ends in
-// ".fxp" (lower case), without that ending, in the order the file system lists them, when the name
-// is one PresetNameAccepted takes (a load would refuse any other).
+// Makes sure the folder exists, then lists its user presets: every entry whose name ends in ".fxp"
+// (lower case), without that ending, in the order the file system lists them, when the name is one
+// PresetNameAccepted takes (a load would refuse any other). Sub-folders come through like files;
+// FIFOs, sockets and devices, which a load would wait on, do not.
 std::vector<std::string> ListUserPresets(const char* pluginName);
 
 }  // namespace vorlak

@@ -1,7 +1,6 @@
 // The Windows profile's file system: the settings folder in the user's local application-data
 // folder, and every file call by UTF-8 path through UTF-16 and the wide-character calls.
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -43,12 +42,11 @@ bool IsDeviceName(std::string_view name) {
 }
 
 // The C runtime's error number for a system call's error, as the runtime maps the ones these calls
-// give.
+// give; one it has no entry for (a name Windows refuses, ERROR_INVALID_NAME) is EINVAL.
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
@@ -142,10 +140,9 @@ bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
   do {
     std::string name;
     // An entry whose name cannot be had in UTF-8 is passed over. Windows lists no FIFOs; what it
-    // marks as a device is no file either.
+    // marks as a device is one.
     if (ToUtf8(entry.cFileName, name))
-      entries.push_back(
-          {std::move(name), (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0});
+      entries.push_back({std::move(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0});
   } while (FindNextFileW(find, &entry));
   FindClose(find);
   return true;
@@ -167,13 +164,8 @@ bool RemoveFile(const char* path) {
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool PlatformAcceptsFileName(std::string_view name) {
-  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"|?*/\\", c)) return false;
-  std::u16string wide;
-  if (!ToWide(std::string(name).c_str(), wide) || wide.size() > 255) return false;
-  return !IsDeviceName(name);
+bool NamesItsOwnFile(std::string_view name) {
+  return name.find(':') == std::string_view::npos && !IsDeviceName(name);
 }
 
 bool SettingsFolderPath(std::string& out, const char* pluginName) {

@@ -7,7 +7,9 @@
 // On this machine the stand-in maps each UTF-16 path to a UTF-8 one, with backslashes as folder
 // separators (Windows takes both "\" and "/"). Names that Windows refuses are refused here too: a
 // path component with a control character or one of < > : " | ? * fails (EINVAL from the runtime,
-// ERROR_INVALID_NAME from the system calls). There are no drive letters: the stand-in's folders are
+// ERROR_INVALID_NAME from the system calls), and so does one longer than 255 UTF-16 units (ENOENT,
+// ERROR_FILENAME_EXCED_RANGE); a folder listing passes over names on this machine that Windows could
+// not hold. There are no drive letters: the stand-in's folders are
 // this machine's own. Windows' case-insensitive names and its device names are not modelled. This
 // machine's special files (FIFOs, sockets, devices), which a Windows folder never holds, show as
 // what Windows has closest: pipes and character devices by their handle's type, and

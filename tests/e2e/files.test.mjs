@@ -1,8 +1,8 @@
 // The editor end to end with what a damaged settings folder or a hostile page can put in the
-// plug-in's way: FIFOs where files belong, a folder where a preset is saved, names no load can take,
-// saves that fail, and page messages nested far deeper than any message. The plug-in must neither
-// stop nor stall, must tell the page the folder as it is, and must keep its own output off the host's
-// control channel.
+// plug-in's way: FIFOs where files belong, folders where presets are, names the plug-in refuses or the
+// file system does, saves that fail, and page messages nested far deeper than any message. The
+// plug-in must neither stop nor stall, must tell the page the folder as it is, and must keep its own
+// output off the host's control channel.
 //
 // The modules come from a table (one entry per VST 3 platform profile, and the AAX module), so each
 // runs the same tests.
@@ -73,11 +73,34 @@ async function saveFromPage(editor, name) {
 }
 
 // Sets ratio "8" through the page's own message, and waits until the plug-in holds it: the road
-// from the page to the plug-in still works, and the plug-in's UI thread still answers.
-async function pageStillDrivesThePlugin(editor) {
-  await editor.page.evaluate(() => IPlugSendMsg({ msg: 'SPVFUI', paramIdx: 2, value: 0.25 }));
-  await waitFor(async () => (await editor.params())[PARAM_RATIO].text === '8', { message: 'ratio 8' });
+// from the page to the plug-in still works, and the plug-in's UI thread still answers (so every page
+// message sent before has been handled).
+async function pageStillDrivesThePlugin(editor, value = 0.25, text = '8') {
+  await editor.page.evaluate((v) => IPlugSendMsg({ msg: 'SPVFUI', paramIdx: 2, value: v }), value);
+  await waitFor(async () => (await editor.params())[PARAM_RATIO].text === text, { message: `ratio ${text}` });
 }
+
+// Preset names by what becomes of a save, per module: refused by the plug-in without a word (no file,
+// no list), written (then listed and loaded), or refused by the file system, which the module prints
+// as "Error %d" (the AAX release prints nothing) while the page still gets the list. "/" and "\" are
+// refused everywhere; on Windows also ":" and the device names, which would write somewhere else.
+// Windows refuses control characters and < > " | ? * (EINVAL) and names of more than 255 characters
+// (ENOENT to its C runtime); macOS takes those characters and refuses a name of more than 255 bytes
+// (ENAMETOOLONG).
+const WINDOWS_NAMES = {
+  quiet: ['a/b', 'a\\b', 'a:b', 'CON', 'COM\u00b9'],
+  written: ['del\x7f', 'CONSOLE'],
+  failed: [['what?', 'Error 22 \n'], ['bell\x07', 'Error 22 \n'], ['n'.repeat(300), 'Error 2 \n']],
+};
+const PRESET_NAMES = {
+  mac: {
+    quiet: ['a/b', 'a\\b'],
+    written: ['a:b', 'CON', 'bell\x07', 'what?'],
+    failed: [['n'.repeat(300), 'Error 36 \n']],
+  },
+  win: WINDOWS_NAMES,
+  aax: { ...WINDOWS_NAMES, failed: WINDOWS_NAMES.failed.map(([name]) => [name, null]) },
+};
 
 // Lines on the control channel that are not JSON: each breaks a reader of JSON lines.
 const strayLines = (editor) => editor.events.filter((e) => e.event === 'text').map((e) => e.text);
@@ -136,28 +159,59 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(filesIn(folder), ['Pipe.fxp', 'Real.fxp']);
     });
 
-    test('files a load would refuse are not listed: folders, names with control characters', PER_TEST, async () => {
+    test('the list holds every entry with the ending, sub-folders too; a folder does not load and stalls nothing', PER_TEST, async () => {
       const folder = settingsFolder();
       const preset = Buffer.from('not read by the scan');
       writeFileSync(path.join(folder, 'Other.fxp'), preset);
       writeFileSync(path.join(folder, 'bell\x07.fxp'), preset);
       writeFileSync(path.join(folder, 'line\nbreak.fxp'), preset);
-      mkdirSync(path.join(folder, 'Folder.fxp'));
+      mkdirSync(path.join(folder, 'Old.fxp'));
       const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       await waitFor(async () => (await userPresets(editor)).length > 0, { message: 'the user presets' });
-      assert.deepEqual(await userPresets(editor), ['Other']);
+      // A name with a control character is a file name like any other on macOS; no Windows folder
+      // can hold one.
+      const expected = target.profile === 'mac' ? ['Old', 'Other', 'bell\x07', 'line\nbreak'] : ['Old', 'Other'];
+      assert.deepEqual((await userPresets(editor)).sort(), expected);
+      await editor.page.evaluate(() => SAMFUI(101, -1, 'Old'));
+      await pageStillDrivesThePlugin(editor);
     });
 
-    test('a save of a name the plug-in refuses writes nothing and still sends the list', PER_TEST, async () => {
+    test('preset names: the plug-in refuses few without a word, the file system takes the rest or says why', PER_TEST, async () => {
       const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const folder = editor.settingsFolder();
-      // Put there behind the plug-in's back: only a list made after the save can hold it.
-      writeFileSync(path.join(folder, 'Late.fxp'), 'x');
+      const names = PRESET_NAMES[target.profile];
+      const save = (name) => editor.page.evaluate((n) => SAMFUI(102, -1, n), name);
       const lists = await countLists(editor);
-      await saveFromPage(editor, 'a/b');
-      await waitFor(async () => (await lists()) === 1, { message: 'the list after a refused save' });
-      assert.deepEqual(await userPresets(editor), ['Late']);
-      assert.deepEqual(filesIn(folder), ['Late.fxp']);
+
+      // Refused by the plug-in: no file, and no list goes back.
+      for (const name of names.quiet) await save(name);
+      await pageStillDrivesThePlugin(editor);
+      assert.equal(await lists(), 0, 'no message for a refused name');
+      assert.deepEqual(filesIn(folder), []);
+
+      // Taken by the file system: saved with ratio 8, listed, and loaded back.
+      for (const name of names.written) {
+        await save(name);
+        await waitFor(async () => (await userPresets(editor)).includes(name), { message: `${JSON.stringify(name)} listed` });
+      }
+      for (const name of names.written) {
+        await pageStillDrivesThePlugin(editor, 0, '4');
+        await editor.page.evaluate((n) => SAMFUI(101, -1, n), name);
+        await waitFor(async () => (await editor.params())[PARAM_RATIO].text === '8', { message: `${JSON.stringify(name)} loaded` });
+      }
+
+      // Refused by the file system: said on standard error (where the module prints it), no file, and
+      // the page gets the folder's list.
+      for (const [name, printed] of names.failed) {
+        const before = await lists();
+        await save(name);
+        await waitFor(async () => (await lists()) === before + 1, { message: `the list after ${JSON.stringify(name)}` });
+        if (printed) await waitFor(() => editor.stderr.includes(printed), { message: `"${printed.trim()}" on standard error` });
+      }
+      if (target.profile === 'aax') assert.doesNotMatch(editor.stderr, /Error \d+ \n/, 'nothing printed');
+      assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
+      assert.deepEqual(filesIn(folder), names.written.map((n) => `${n}.fxp`).sort());
+      assert.deepEqual((await userPresets(editor)).sort(), [...names.written].sort());
     });
 
     test('a save over a folder is reported on standard error (where the module prints it), off the control channel, and the list still comes', PER_TEST, async () => {
@@ -172,7 +226,7 @@ for (const target of modulesUnderTest()) {
       assert.deepEqual(strayLines(editor), [], 'only JSON lines on the control channel');
 
       await waitFor(async () => (await lists()) === 1, { message: 'the list after the failed save' });
-      assert.deepEqual(await userPresets(editor), ['Other'], 'the folder is no preset');
+      assert.deepEqual((await userPresets(editor)).sort(), ['Other', 'Taken'], 'the folder as it is');
       assert.deepEqual(filesIn(folder), ['Other.fxp', 'Taken.fxp'], 'no new file left behind');
     });
 

@@ -2,6 +2,8 @@
 // presets, the rule for preset names (nothing is ever written outside the settings folder), the UI
 // mode and the editor size.
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -133,56 +135,76 @@ TEST_F(PageCommands, ASaveThatFailsStillSendsTheFolderAsItIs) {
   EXPECT_TRUE(FolderEntries().empty());
 }
 
-// Names that must never make a file outside the settings folder. Each is refused (no file) or
-// accepted as one file inside the folder, depending on the platform; either way the page gets the
-// folder's list back.
+// Names that must never make a file outside the settings folder. A name with "/" or "\\", and on
+// Windows one that would write somewhere else without a word (a ":" for a stream of another file, a
+// device name), is refused quietly: no file, no message. Every other name goes to the file system,
+// which writes the file or refuses it; a refused save says "Error %d" with the error number (the AAX
+// release prints nothing) and the page still gets the folder's list.
+enum class Outcome { Refused, Written, Failed };
+
 struct NameCase {
   const char* what;
   std::string name;
-  bool acceptedOnWindows;
-  bool acceptedOnMac;
+  Outcome onWindows;
+  Outcome onMac;
+  // The error number a failed save prints on each platform.
+  int windowsError = 0;
+  int macError = 0;
+  // The name the file gets on Windows, where it is not the name itself.
+  std::string windowsName = "";
 };
 
 std::vector<NameCase> NameCases() {
+  constexpr auto Refused = Outcome::Refused;
+  constexpr auto Written = Outcome::Written;
+  constexpr auto Failed = Outcome::Failed;
+  // What the runtime says for a name Windows refuses (EINVAL) or holds no such long name for (its
+  // ERROR_FILENAME_EXCED_RANGE is ENOENT to the runtime); on macOS a name too long for the file
+  // system, or one that is not UTF-8.
+  constexpr int kWindowsInvalid = EINVAL;
+  constexpr int kWindowsTooLong = ENOENT;
+  constexpr int kMacTooLong = ENAMETOOLONG;
+  constexpr int kMacNotUtf8 = EILSEQ;
   std::vector<NameCase> cases = {
-      {"a slash", "a/b", false, false},
-      {"a climb", "../x", false, false},
-      {"a deep climb", "../../../../../../tmp/escaped", false, false},
-      {"an absolute path", "/tmp/escaped", false, false},
-      {"a backslash", "a\\b", false, false},
-      {"a backslash climb", "..\\x", false, false},
-      {"a new line", "a\nb", false, false},
-      {"a tab", "a\tb", false, false},
-      {"an escape character", "\x1B[31m", false, false},
-      {"delete", "a\x7F", false, false},
-      {"a lone byte", "bad\xE9", false, false},
-      {"a cut sequence", "cut\xE2\x82", false, false},
-      {"an encoded surrogate", "\xED\xA0\x80", false, false},
-      {"300 bytes", std::string(300, 'n'), false, false},
-      {"252 bytes: 256 with the ending", std::string(252, 'n'), false, false},
-      {"251 bytes: 255 with the ending", std::string(251, 'n'), true, true},
-      {"two dots", "..", true, true},
-      {"one dot", ".", true, true},
-      {"three dots", "...", true, true},
-      {"dots and spaces", " .. ", true, true},
-      {"non-ASCII", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", true, true},
-      {"a colon", "a:b", false, true},
-      {"a drive", "C:x", false, true},
-      {"a question mark", "what?", false, true},
-      {"a star", "*", false, true},
-      {"a pipe", "a|b", false, true},
-      {"quotes", "\"q\"", false, true},
-      {"angle brackets", "<x>", false, true},
-      {"a device", "CON", false, true},
-      {"a device in lower case", "nul", false, true},
-      {"a port", "COM1", false, true},
-      {"a device with an extension", "LPT1.txt", false, true},
-      {"a device name inside a longer one", "CONSOLE", true, true},
-      {"a port with a superscript one", "COM\xC2\xB9", false, true},
-      {"a port with a superscript two", "COM\xC2\xB2", false, true},
-      {"a printer with a superscript three", "LPT\xC2\xB3", false, true},
-      {"a superscript port in lower case with an extension", "lpt\xC2\xB9.txt", false, true},
-      {"a superscript digit after another name", "CON\xC2\xB9", true, true},
+      {"a slash", "a/b", Refused, Refused},
+      {"a climb", "../x", Refused, Refused},
+      {"a deep climb", "../../../../../../tmp/escaped", Refused, Refused},
+      {"an absolute path", "/tmp/escaped", Refused, Refused},
+      {"a backslash", "a\\b", Refused, Refused},
+      {"a backslash climb", "..\\x", Refused, Refused},
+      {"a new line", "a\nb", Failed, Written, kWindowsInvalid},
+      {"a tab", "a\tb", Failed, Written, kWindowsInvalid},
+      {"an escape character", "\x1B[31m", Failed, Written, kWindowsInvalid},
+      {"delete", "a\x7F", Written, Written},
+      {"300 bytes", std::string(300, 'n'), Failed, Failed, kWindowsTooLong, kMacTooLong},
+      {"252 bytes: 256 with the ending", std::string(252, 'n'), Failed, Failed, kWindowsTooLong, kMacTooLong},
+      {"251 bytes: 255 with the ending", std::string(251, 'n'), Written, Written},
+      {"two dots", "..", Written, Written},
+      {"one dot", ".", Written, Written},
+      {"three dots", "...", Written, Written},
+      {"dots and spaces", " .. ", Written, Written},
+      {"non-ASCII", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", Written, Written},
+      {"a colon", "a:b", Refused, Written},
+      {"a drive", "C:x", Refused, Written},
+      {"a question mark", "what?", Failed, Written, kWindowsInvalid},
+      {"a star", "*", Failed, Written, kWindowsInvalid},
+      {"a pipe", "a|b", Failed, Written, kWindowsInvalid},
+      {"quotes", "\"q\"", Failed, Written, kWindowsInvalid},
+      {"angle brackets", "<x>", Failed, Written, kWindowsInvalid},
+      {"a device", "CON", Refused, Written},
+      {"a device in lower case", "nul", Refused, Written},
+      {"a port", "COM1", Refused, Written},
+      {"a device with an extension", "LPT1.txt", Refused, Written},
+      {"a device name inside a longer one", "CONSOLE", Written, Written},
+      {"a port with a superscript one", "COM\xC2\xB9", Refused, Written},
+      {"a port with a superscript two", "COM\xC2\xB2", Refused, Written},
+      {"a printer with a superscript three", "LPT\xC2\xB3", Refused, Written},
+      {"a superscript port in lower case with an extension", "lpt\xC2\xB9.txt", Refused, Written},
+      {"a superscript digit after another name", "CON\xC2\xB9", Written, Written},
+      // Not UTF-8: Windows converts the name to UTF-16 with the bad bytes replaced (U+FFFD), and that
+      // is the file's name; macOS refuses it.
+      {"a lone byte", "bad\xE9", Written, Failed, 0, kMacNotUtf8, "bad\xEF\xBF\xBD"},
+      {"a cut sequence", "cut\xE2\x82", Written, Failed, 0, kMacNotUtf8, "cut\xEF\xBF\xBD"},
   };
   return cases;
 }
@@ -192,20 +214,53 @@ TEST_F(PageCommands, NoNameWritesOutsideTheFolder) {
     fs::remove_all(Folder());
     fs::create_directories(Folder());
     log->scripts.clear();
+    ::testing::internal::CaptureStdout();
     Post(102, c.name);
-    const bool accepted = WindowsProfile() ? c.acceptedOnWindows : c.acceptedOnMac;
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const Outcome outcome = WindowsProfile() ? c.onWindows : c.onMac;
     EXPECT_TRUE(StrayEntries().empty()) << c.what << ": " << ::testing::PrintToString(StrayEntries());
     EXPECT_TRUE(fs::is_empty(home / "cwd")) << c.what;
-    if (accepted) {
-      EXPECT_EQ(FolderEntries(), std::vector<std::string>{c.name + ".fxp"}) << c.what;
-      EXPECT_EQ(Lists(), std::vector<std::string>{vorlak::UserPresetListJson({c.name})}) << c.what;
-    } else {
-      EXPECT_TRUE(FolderEntries().empty()) << c.what;
-      EXPECT_EQ(Lists(), std::vector<std::string>{"[]"}) << c.what << ": a refused name still gets the list";
+    switch (outcome) {
+      case Outcome::Refused:
+        EXPECT_TRUE(FolderEntries().empty()) << c.what;
+        EXPECT_TRUE(log->scripts.empty()) << c.what << ": a refused name gets no message";
+        EXPECT_EQ(printed, "") << c.what;
+        break;
+      case Outcome::Written: {
+        const std::string onDisk = WindowsProfile() && !c.windowsName.empty() ? c.windowsName : c.name;
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{onDisk + ".fxp"}) << c.what;
+        EXPECT_EQ(Lists(), std::vector<std::string>{vorlak::UserPresetListJson({onDisk})}) << c.what;
+        EXPECT_EQ(log->scripts.size(), 1u) << c.what << ": the list and nothing else";
+        EXPECT_EQ(printed, "") << c.what;
+        break;
+      }
+      case Outcome::Failed: {
+        EXPECT_TRUE(FolderEntries().empty()) << c.what;
+        EXPECT_EQ(Lists(), std::vector<std::string>{"[]"}) << c.what << ": a failed save still gets the list";
+        const int error = WindowsProfile() ? c.windowsError : c.macError;
+        EXPECT_EQ(printed, AaxFormat() ? "" : "Error " + std::to_string(error) + " \n") << c.what;
+        break;
+      }
     }
-    EXPECT_EQ(log->scripts.size(), 1u) << c.what << ": the list and nothing else";
   }
   EXPECT_FALSE(fs::exists("/tmp/escaped.fxp"));
+}
+
+// On macOS a name with a control character is a file name like any other: saved, listed and loaded.
+TEST_F(PageCommands, NamesTheFileSystemTakesAreSavedListedAndLoaded) {
+  const std::string names[] = {"bell\a", "line\nbreak", "del\x7F", "C:x"};
+  for (const std::string& name : names) {
+    if (WindowsProfile()) continue;
+    Set(Input, -12.5);
+    Post(102, name);
+    EXPECT_TRUE(fs::is_regular_file(Folder() / (name + ".fxp"))) << name;
+    plugin->ScanUserPresets();
+    const auto& listed = plugin->UserPresetNames();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+    Set(Input, -40.0);
+    Post(101, name);
+    EXPECT_EQ(Get(Input), -12.5) << name;
+  }
 }
 
 TEST_F(PageCommands, NoNameLoadsFromOutsideTheFolder) {

@@ -1,6 +1,6 @@
 // The scan of the settings folder for user presets: which entries count, in what order, and how
-// the folder is made again when it went missing. What it lists is what a load can load: files (not
-// folders) whose names the rule for preset names accepts.
+// the folder is made again when it went missing. It lists every entry with the ending, sub-folders
+// too, by the rule for preset names a load applies; what a load would wait on (FIFOs) stays out.
 
 #include <string>
 #include <vector>
@@ -30,7 +30,7 @@ class PresetScan : public SettingsHome {
   }
 };
 
-TEST_F(PresetScan, OnlyFilesWithLowerCaseFxpEndingsInListingOrder) {
+TEST_F(PresetScan, EveryEntryWithALowerCaseFxpEndingInListingOrder) {
   PluginPtr plugin = MakePlugin();
   for (const char* name :
        {"Kick.fxp", "a.b.fxp", "Kick.FXP", "Kick.Fxp", "Kick.fxp.bak", "fxp", ".fxp", "notes.txt", "preferences.json"})
@@ -41,8 +41,8 @@ TEST_F(PresetScan, OnlyFilesWithLowerCaseFxpEndingsInListingOrder) {
   plugin->ScanUserPresets();
   std::vector<std::string> sorted = plugin->UserPresetNames();
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted, (std::vector<std::string>{"", "Kick", "a.b"})) << "the folder Old.fxp is no preset";
-  EXPECT_EQ(plugin->UserPresetNames(), ExpectedInListingOrder({"", "Kick", "a.b"}))
+  EXPECT_EQ(sorted, (std::vector<std::string>{"", "Kick", "Old", "a.b"})) << "the folder Old.fxp comes through";
+  EXPECT_EQ(plugin->UserPresetNames(), ExpectedInListingOrder({"", "Kick", "Old", "a.b"}))
       << "the file system's order, unsorted";
 }
 
@@ -78,26 +78,28 @@ TEST_F(PresetScan, ANameThatIsNotUtf8) {
   PluginPtr plugin = MakePlugin();
   Touch("bad\xE9.fxp");
   plugin->ScanUserPresets();
-  // Windows holds names in UTF-16 and gives them back in valid UTF-8; macOS gives the bytes as the
-  // file system has them, which no preset name can be.
+  // Windows holds names in UTF-16 and gives them back in valid UTF-8; the macOS file system holds
+  // no name that is not UTF-8, and one on this machine is passed over.
   EXPECT_EQ(plugin->UserPresetNames(),
             WindowsProfile() ? std::vector<std::string>{"bad\xEF\xBF\xBD"} : std::vector<std::string>{});
 }
 
-// Files whose names the rule for preset names refuses: a load would refuse them, so they are not
-// offered. Which ones depends on the platform's own rule for file names.
-TEST_F(PresetScan, NamesThatCannotBeLoadedAreNotListed) {
+// The scan lists by the rule a load applies: a name with a backslash, and on Windows a ":" or a
+// device name, is never offered. Names Windows cannot hold (a control character, a ":") are in no
+// Windows folder, so its listing never shows them; on macOS they are file names like any other.
+TEST_F(PresetScan, NamesAreListedByTheLoadsRule) {
   struct Case {
     std::string name;
     bool listedOnWindows;
     bool listedOnMac;
   };
   const Case cases[] = {
-      {"Good", true, true},          {"line\nbreak", false, false},
-      {"bell\x07", false, false},    {"del\x7F", false, false},
+      {"Good", true, true},          {"line\nbreak", false, true},
+      {"bell\x07", false, true},     {"del\x7F", true, true},
       {"back\\slash", false, false}, {"a:b", false, true},
-      {"CON", false, true},          {"COM\xC2\xB9", false, true},
-      {"lpt\xC2\xB3", false, true},  {std::string(251, 'n'), true, true},
+      {"what?", false, true},        {"CON", false, true},
+      {"COM\xC2\xB9", false, true},  {"lpt\xC2\xB3", false, true},
+      {std::string(251, 'n'), true, true},
   };
   PluginPtr plugin = MakePlugin();
   std::vector<std::string> expected;

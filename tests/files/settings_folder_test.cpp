@@ -125,28 +125,26 @@ TEST_F(SettingsFolder, NonAsciiHomeFolder) {
   EXPECT_EQ(second->UiMode(), 2);
 }
 
-TEST(ProfileFiles, PlatformFileNameRules) {
+// The names that would name something other than a file of their own. On Windows a ":" names a
+// stream of another file and the device names name devices; what Windows merely refuses (a "?", a
+// control character, a name too long) is the file system's to refuse. On macOS every name is a file
+// name.
+TEST(ProfileFiles, NamesThatNameSomethingElse) {
   struct Case {
     const char* name;
     bool windows;
     bool mac;
   };
   const Case cases[] = {
-      {"Kick.fxp", true, true},     {".fxp", true, true},
-      {"...fxp", true, true},       {"Caf\xC3\xA9.fxp", true, true},
-      {"a:b.fxp", false, true},     {"a?b.fxp", false, true},
-      {"a*b.fxp", false, true},     {"a|b.fxp", false, true},
-      {"a\"b.fxp", false, true},    {"<a>.fxp", false, true},
-      {"tab\t.fxp", false, true},   {"CON.fxp", false, true},
-      {"con.fxp", false, true},     {"NUL .fxp", false, true},
-      {"COM1.fxp", false, true},    {"lpt9.fxp", false, true},
-      {"CONOUT$.fxp", false, true}, {"COM10.fxp", true, true},
-      {"CONSOLE.fxp", true, true},  {"ends in a dot.", false, true},
-      {"a/b.fxp", false, false},    {"a\\b.fxp", false, true},
-      {"", false, false},           {"..", false, false},
+      {"Kick.fxp", true, true},     {".fxp", true, true},         {"...fxp", true, true},
+      {"Caf\xC3\xA9.fxp", true, true}, {"a:b.fxp", false, true},     {"a?b.fxp", true, true},
+      {"a*b.fxp", true, true},      {"a|b.fxp", true, true},      {"<a>.fxp", true, true},
+      {"tab\t.fxp", true, true},    {"CON.fxp", false, true},     {"con.fxp", false, true},
+      {"NUL .fxp", false, true},    {"COM1.fxp", false, true},    {"lpt9.fxp", false, true},
+      {"CONOUT$.fxp", false, true}, {"COM10.fxp", true, true},    {"CONSOLE.fxp", true, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(iplug::PlatformAcceptsFileName(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
+    EXPECT_EQ(iplug::NamesItsOwnFile(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
   // Windows keeps the ports and printers numbered with the superscript digits one to three for its
   // devices too (U+00B9, U+00B2, U+00B3), and no other superscript.
   const Case superscripts[] = {
@@ -155,13 +153,8 @@ TEST(ProfileFiles, PlatformFileNameRules) {
       {"COM\xC2\xB9\xC2\xB9.fxp", true, true}, {"COM\xE2\x81\xB4.fxp", true, true}, {"AUX\xC2\xB9.fxp", true, true},
   };
   for (const Case& c : superscripts)
-    EXPECT_EQ(iplug::PlatformAcceptsFileName(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
-  EXPECT_TRUE(iplug::PlatformAcceptsFileName(std::string(255, 'a')));
-  EXPECT_FALSE(iplug::PlatformAcceptsFileName(std::string(256, 'a')));
-  // 255 characters of two bytes each: 510 bytes, 255 UTF-16 units.
-  std::string wide;
-  for (int i = 0; i < 255; ++i) wide += "\xC3\xA9";
-  EXPECT_EQ(iplug::PlatformAcceptsFileName(wide), WindowsProfile());
+    EXPECT_EQ(iplug::NamesItsOwnFile(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
+  EXPECT_TRUE(iplug::NamesItsOwnFile(std::string(300, 'a'))) << "too long is the file system's to say";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What else a settings folder can hold where the plug-in expects its files: FIFOs, which a plain open
-// waits on until some other process writes, and folders where a file is to be replaced. None of
-// them may stop the host's thread or go unreported.
+// waits on until some other process writes, folders and links. None of them may stop the host's
+// thread or go unreported.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,11 +76,14 @@ TEST_F(SpecialFiles, AFifoPresetIsNeitherListedNorWaitedOn) {
   EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0) << "nothing changed";
 }
 
-TEST_F(SpecialFiles, FoldersAreNotPresets) {
-  fs::create_directory(Disk("Folder"));
+// A sub-folder with the ending is listed like a file; loading it fails as any open that fails.
+TEST_F(SpecialFiles, AFolderIsListedButDoesNotLoad) {
+  fs::create_directory(Disk("Old"));
   plugin->ScanUserPresets();
-  EXPECT_TRUE(plugin->UserPresetNames().empty());
-  EXPECT_FALSE(plugin->LoadPresetFile(PresetPathText("Folder").c_str()));
+  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Old"});
+  Set(Input, -30.0);
+  EXPECT_FALSE(plugin->LoadPresetFile(PresetPathText("Old").c_str()));
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0) << "nothing changed";
 }
 
 TEST_F(SpecialFiles, ALinkToAPresetIsOne) {
@@ -89,13 +92,10 @@ TEST_F(SpecialFiles, ALinkToAPresetIsOne) {
   fs::create_symlink(home / "cwd" / "target.fxp", Disk("Linked"));
   fs::create_symlink(home / "cwd" / "missing.fxp", Disk("Dangling"));
   plugin->ScanUserPresets();
-  // Windows lists a link by what it is, without following it to a target that may be gone; macOS
-  // follows it.
+  // Both are listed: a link whose target is gone is no FIFO, and its load fails as any open that fails.
   std::vector<std::string> found = plugin->UserPresetNames();
   std::sort(found.begin(), found.end());
-  const std::vector<std::string> expected =
-      WindowsProfile() ? std::vector<std::string>{"Dangling", "Linked"} : std::vector<std::string>{"Linked"};
-  EXPECT_EQ(found, expected);
+  EXPECT_EQ(found, (std::vector<std::string>{"Dangling", "Linked"}));
   EXPECT_FALSE(plugin->LoadPresetFile(PresetPathText("Dangling").c_str()));
   Set(Input, -30.0);
   EXPECT_TRUE(plugin->LoadPresetFile(PresetPathText("Linked").c_str()));
@@ -134,7 +134,8 @@ TEST_F(SpecialFiles, TheSaveCommandOverAFolderSaysSoAndSendsTheList) {
   EXPECT_EQ(printed, AaxFormat() ? "" : WindowsProfile() ? "Error 13 \n" : "Error 21 \n");
   const auto lists = bridgetest::CallsOf(*log, "SAMFD");
   ASSERT_EQ(lists.size(), 1u);
-  EXPECT_EQ(bridgetest::DecodeBase64(lists[0].args[2]), R"(["Other"])") << "the folder as it is";
+  const std::string list = bridgetest::DecodeBase64(lists[0].args[2]);
+  EXPECT_TRUE(list == R"(["Other","Taken"])" || list == R"(["Taken","Other"])") << list << ": the folder as it is";
 }
 
 }  // namespace

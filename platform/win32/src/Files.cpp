@@ -17,17 +17,36 @@ namespace win32 {
 
 namespace {
 
-// A Windows path as this machine's: UTF-8, "/" for either separator. False for a path Windows
-// would refuse: empty, or a component holding a control character or one of < > : " | ? *.
-bool NativePath(const WCHAR* path, std::string& native) {
-  if (!path || !path[0]) return false;
-  native = detail::Utf16ToUtf8(path);
-  for (char& c : native) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\\') c = '/';
-    if (u < 0x20 || std::strchr("<>:\"|?*", c)) return false;
+// Windows holds a name in a folder of at most 255 UTF-16 units.
+constexpr std::size_t kMaxNameUnits = 255;
+
+bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
+
+// Why Windows refuses a name (or each name of a path): ERROR_INVALID_NAME for a control character or
+// one of < > : " | ? *, ERROR_FILENAME_EXCED_RANGE for a name longer than Windows holds; 0 when it
+// takes it.
+DWORD NameError(std::u16string_view path) {
+  std::size_t nameUnits = 0;
+  for (const WCHAR c : path) {
+    if (IsSeparator(c)) {
+      nameUnits = 0;
+      continue;
+    }
+    if (c < 0x20 || (c < 0x80 && std::strchr("<>:\"|?*", static_cast<char>(c)))) return ERROR_INVALID_NAME;
+    if (++nameUnits > kMaxNameUnits) return ERROR_FILENAME_EXCED_RANGE;
   }
-  return true;
+  return 0;
+}
+
+// A Windows path as this machine's: UTF-8, "/" for either separator. Otherwise the error Windows
+// answers for it: ERROR_INVALID_NAME for an empty path, or NameError's.
+DWORD NativePath(const WCHAR* path, std::string& native) {
+  if (!path || !path[0]) return ERROR_INVALID_NAME;
+  if (const DWORD error = NameError(path)) return error;
+  native = detail::Utf16ToUtf8(path);
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  return 0;
 }
 
 // A wildcard pattern "<folder>\*" (or "/*") as the folder's native path.
@@ -37,7 +56,7 @@ bool FolderOfPattern(const WCHAR* pattern, std::string& folder) {
   if (text.size() < 2 || text.back() != u'*' || (text[text.size() - 2] != u'\\' && text[text.size() - 2] != u'/'))
     return false;
   const std::u16string path(text.size() == 2 ? std::u16string_view(u"/") : text.substr(0, text.size() - 2));
-  return NativePath(path.c_str(), folder);
+  return NativePath(path.c_str(), folder) == 0;
 }
 
 DWORD ErrorFromErrno(int error) {
@@ -90,8 +109,9 @@ DWORD EntryAttributes(DIR* dir, const dirent& entry) {
 bool NextEntry(FindState& state, WIN32_FIND_DATAW* data) {
   while (dirent* entry = readdir(state.dir)) {
     const std::u16string wide = detail::Utf8ToUtf16(entry->d_name);
-    // A name that does not fit the record is passed over, as Windows would hold no such name.
-    if (wide.size() >= MAX_PATH) continue;
+    // A name Windows would refuse (a character it does not take, a name too long for it) is passed
+    // over, as no Windows folder holds one.
+    if (NameError(wide) != 0) continue;
     wide.copy(data->cFileName, wide.size());
     data->cFileName[wide.size()] = 0;
     data->dwFileAttributes = EntryAttributes(state.dir, *entry);
@@ -113,8 +133,9 @@ int DescriptorOf(HANDLE handle) {
 
 std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   std::string native;
-  if (!mode || !NativePath(path, native)) {
-    errno = EINVAL;
+  // The runtime's numbers for the system's refusals: a name too long is ENOENT, any other EINVAL.
+  if (const DWORD error = mode ? NativePath(path, native) : ERROR_INVALID_PARAMETER) {
+    errno = error == ERROR_FILENAME_EXCED_RANGE ? ENOENT : EINVAL;
     return nullptr;
   }
   const std::string nativeMode = detail::Utf16ToUtf8(mode);
@@ -123,8 +144,8 @@ std::FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
 
 DWORD GetFileAttributesW(const WCHAR* path) {
   std::string native;
-  if (!NativePath(path, native)) {
-    SetLastError(ERROR_INVALID_NAME);
+  if (const DWORD error = NativePath(path, native)) {
+    SetLastError(error);
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat status {};
@@ -137,7 +158,7 @@ DWORD GetFileAttributesW(const WCHAR* path) {
 
 BOOL CreateDirectoryW(const WCHAR* path, void*) {
   std::string native;
-  if (!NativePath(path, native)) return Fail(ERROR_INVALID_NAME);
+  if (const DWORD error = NativePath(path, native)) return Fail(error);
   // Windows gives a new folder no mode of its own; the process's file-creation mask decides here.
   if (mkdir(native.c_str(), 0777) != 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
   return TRUE;
@@ -180,7 +201,8 @@ BOOL FindClose(HANDLE find) {
 
 BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags) {
   std::string nativeFrom, nativeTo;
-  if (!NativePath(from, nativeFrom) || !NativePath(to, nativeTo)) return Fail(ERROR_INVALID_NAME);
+  if (const DWORD error = NativePath(from, nativeFrom)) return Fail(error);
+  if (const DWORD error = NativePath(to, nativeTo)) return Fail(error);
   if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
     struct stat status {};
     if (stat(nativeTo.c_str(), &status) == 0) return Fail(ERROR_ALREADY_EXISTS);
@@ -191,7 +213,7 @@ BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags) {
 
 BOOL DeleteFileW(const WCHAR* path) {
   std::string native;
-  if (!NativePath(path, native)) return Fail(ERROR_INVALID_NAME);
+  if (const DWORD error = NativePath(path, native)) return Fail(error);
   struct stat status {};
   if (stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (unlink(native.c_str()) != 0) return Fail(ErrorFromErrno(errno));
@@ -200,8 +222,8 @@ BOOL DeleteFileW(const WCHAR* path) {
 
 HANDLE CreateFileW(const WCHAR* path, DWORD desiredAccess, DWORD, void*, DWORD creationDisposition, DWORD, HANDLE) {
   std::string native;
-  if (!NativePath(path, native)) {
-    SetLastError(ERROR_INVALID_NAME);
+  if (const DWORD error = NativePath(path, native)) {
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
   if (desiredAccess != GENERIC_READ || creationDisposition != OPEN_EXISTING) {

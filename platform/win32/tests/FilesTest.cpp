@@ -94,6 +94,23 @@ TEST_F(Win32Files, NamesWindowsRefusesAreRefused) {
   EXPECT_EQ(_wfopen(nullptr, u"wb"), nullptr);
 }
 
+// A name of more than 255 UTF-16 units is none Windows holds: the runtime says ENOENT, the system
+// ERROR_FILENAME_EXCED_RANGE.
+TEST_F(Win32Files, NamesLongerThanWindowsHoldsAreRefused) {
+  const std::string tooLong(256, 'n');
+  errno = 0;
+  EXPECT_EQ(_wfopen(WinPath(tooLong).c_str(), u"wb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  std::fclose(_wfopen(WinPath("short").c_str(), u"wb"));
+  EXPECT_FALSE(MoveFileExW(WinPath("short").c_str(), WinPath(tooLong).c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(GetFileAttributesW(WinPath(tooLong).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  std::FILE* longest = _wfopen(WinPath(std::string(255, 'n')).c_str(), u"wb");
+  EXPECT_NE(longest, nullptr);
+  if (longest) std::fclose(longest);
+}
+
 TEST_F(Win32Files, FolderStatusAndCreation) {
   EXPECT_EQ(GetFileAttributesW(WinPath("VorlakK52").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -115,6 +132,9 @@ TEST_F(Win32Files, ListingGivesEveryEntryInUtf16) {
   fs::create_directory(root + "/Old.fxp");
   // A name that is not UTF-8 on this machine's file system comes out with the replacement character.
   std::fclose(std::fopen((root + "/bad\xE9.fxp").c_str(), "wb"));
+  // Names no Windows folder could hold are passed over.
+  for (const char* name : {"a:b.fxp", "bell\a.fxp", "what?.fxp"})
+    std::fclose(std::fopen((root + "/" + name).c_str(), "wb"));
 
   WIN32_FIND_DATAW data{};
   HANDLE find = FindFirstFileW(WinPath("*").c_str(), &data);
