@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/aax/AaxModule.h"
+#include "platform/loop/LoopPump.h"
 
 namespace vorlak::host {
 
@@ -14,6 +15,10 @@ std::unique_ptr<EditorTarget> MakeEditorTarget(const std::string& module, const 
   const std::vector<std::string> symbols = aaxhost::ExportedSymbols(module, notElf);
   const bool aax = std::find(symbols.begin(), symbols.end(), "ACFRegisterPlugin") != symbols.end();
   return aax ? MakeAaxEditorTarget(module, audio) : MakeVst3EditorTarget(module, hostName, audio);
+}
+
+void RunPendingUiWork() {
+  vorlak::loop::PumpUntil([] { return false; }, std::chrono::milliseconds(0));
 }
 
 }  // namespace vorlak::host

@@ -76,6 +76,12 @@ class EditorTarget {
 std::unique_ptr<EditorTarget> MakeEditorTarget(const std::string& module, const std::string& hostName,
                                                AudioLoop& audio);
 
+// Runs what the calling (UI) thread's loop holds now, messages and run-loop sources, without
+// waiting. A host keeps its loop running while it takes an editor away, deletes the plug-in and
+// unloads its module: work the plug-in had under way on this thread then ends while its code is
+// still loaded.
+void RunPendingUiWork();
+
 // The formats' own.
 std::unique_ptr<EditorTarget> MakeVst3EditorTarget(const std::string& module, const std::string& hostName,
                                                    AudioLoop& audio);

@@ -40,8 +40,10 @@ class Vst3EditorTarget final : public EditorTarget {
     editor = std::make_unique<EditorHost>(session.Plugin());
   }
   ~Vst3EditorTarget() override {
-    // The editor and the audio go before the instance.
+    // The editor and the audio go before the instance, with the UI loop run once the editor has gone,
+    // so that what it had under way on this thread ends while the module is still loaded.
     editor.reset();
+    RunPendingUiWork();
     audio.reset();
   }
 

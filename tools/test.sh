@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, module, page and real-host tests on the release build, the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency stress test under
-# ThreadSanitizer (and the strict-host race patterns and the AAX editor's threads, with the modules
-# built instrumented), and the fuzz targets briefly on their seed corpus. The configurations are the
-# presets of CMakePresets.json; warnings are errors in all of them.
+# tests and the editor's repeated quits again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency stress test under ThreadSanitizer (and the strict-host race patterns and the AAX
+# editor's threads, with the modules built instrumented), and the fuzz targets briefly on their seed
+# corpus. The configurations are the presets of CMakePresets.json; warnings are errors in all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -13,7 +13,7 @@ echo "== release build: all tests"
 tools/build.sh
 ctest --preset release -j "$jobs"
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and the editor's repeated quits"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"

@@ -85,10 +85,9 @@ HRESULT WebView2Side::ConfigureController(HRESULT result, ICoreWebView2Controlle
     settings->put_AreDevToolsEnabled(FALSE);
   }
 
-  auto ignored =
-      Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; });
-  webView->AddScriptToExecuteOnDocumentCreated(kSendMessageShim, ignored.Get());
-  webView->AddScriptToExecuteOnDocumentCreated(kContextMenuBlocker, ignored.Get());
+  // Nobody needs to hear that they were added: no handler, so none of ours waits in the web view.
+  webView->AddScriptToExecuteOnDocumentCreated(kSendMessageShim, nullptr);
+  webView->AddScriptToExecuteOnDocumentCreated(kContextMenuBlocker, nullptr);
 
   // The registrations stay with the web view for its life.
   webView->add_WebMessageReceived(
@@ -137,11 +136,17 @@ void WebView2Side::EvaluateJavaScript(const char* script, std::function<void(con
   if (!webView || !script) return;
   std::u16string text = ToWide(script, Invalid::Fails).value_or(std::u16string());
   if (text.size() + 1 > kMaxScriptUnits) text.clear();
-  // The result code and any error in the page go unexamined: scripts are fire and forget.
+  // The result code and any error in the page go unexamined: scripts are fire and forget, and
+  // without a caller who wants the result no handler goes with them (nothing of ours is then left
+  // with work under way when the editor closes).
+  if (!completion) {
+    webView->ExecuteScript(text.c_str(), nullptr);
+    return;
+  }
   webView->ExecuteScript(text.c_str(),
                          Callback<ICoreWebView2ExecuteScriptCompletedHandler>([completion = std::move(completion)](
                                                                                   HRESULT, LPCWSTR result) {
-                           if (completion && result) {
+                           if (result) {
                              const auto utf8 = ToUtf8(result, Invalid::Fails);
                              completion(utf8 ? utf8->c_str() : "");
                            }

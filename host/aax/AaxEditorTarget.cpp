@@ -126,10 +126,20 @@ class AaxEditorTarget final : public EditorTarget {
   }
 
   ~AaxEditorTarget() override {
-    // As a host closes: the window, the audio, then the instance (GUI, effect), then the module.
+    // As an AAX host closes a plug-in: the GUI's view container taken away, the audio stopped and
+    // the host's own threads ended, then the GUI deleted and the effect after it, with the UI loop
+    // run after each, so that what they had under way on this thread ends while their code is
+    // there; the module is shut down and unloaded last (its member goes last).
     CloseEditor();
+    RunPendingUiWork();
     StopAudio();
     parameterThread.reset();
+    if (instance) {
+      instance->DeleteGui();
+      RunPendingUiWork();
+      instance->DeleteEffect();
+      RunPendingUiWork();
+    }
     instance.reset();
   }
 

@@ -252,6 +252,12 @@ class VORLAK_WEBKIT_API WKWebView : public NSView {
   std::unique_ptr<Listener> listener;
   std::unique_ptr<webengine::WebEngine> engine;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // The completion handlers of evaluations under way, each under a number of its own. The engine's
+  // reports hold this, never a handler, and the web view lets go of them all when it goes: nothing of
+  // its owner's waits in a queued task for a web view that is gone.
+  using Evaluations = std::map<std::uint64_t, EvaluationHandler>;
+  std::shared_ptr<Evaluations> evaluations = std::make_shared<Evaluations>();
+  std::uint64_t nextEvaluation = 1;
   std::vector<std::unique_ptr<WKNavigation>> navigations;
   std::string channelName;
   bool magnification = true;

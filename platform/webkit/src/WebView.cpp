@@ -157,6 +157,7 @@ WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> confi
 
 WKWebView::~WKWebView() {
   *alive = false;
+  evaluations->clear();
   if (!engine) return;
   Registry().Unregister(id);
   engine->Close();
@@ -187,9 +188,16 @@ void WKWebView::evaluateJavaScript_completionHandler(const NSString& script, Eva
     return;
   }
   std::string beginning = std::string(script.UTF8String()).substr(0, webengine::standin::kObservedScriptBytes);
-  engine->ExecuteScript(script.UTF8String(), [this, alive = alive, completionHandler,
+  const std::uint64_t key = completionHandler ? nextEvaluation++ : 0;
+  if (key) evaluations->emplace(key, std::move(completionHandler));
+  engine->ExecuteScript(script.UTF8String(), [this, alive = alive, held = evaluations, key,
                                               beginning = std::move(beginning)](const webengine::ScriptResult& result) {
     if (!*alive) return;
+    EvaluationHandler completionHandler;
+    if (const auto found = held->find(key); found != held->end()) {
+      completionHandler = std::move(found->second);
+      held->erase(found);
+    }
     if (completionHandler) {
       if (result.succeeded) {
         completionHandler(Value::FromJSONText(result.json), nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +258,25 @@ TEST_F(WebKitTest, NothingIsDeliveredAfterTheWebViewWent) {
   EXPECT_FALSE(called);
   EXPECT_TRUE(heard->bodies.empty());
   EXPECT_TRUE(heard->finished.empty());
+}
+
+// The web view lets go of the completions of its evaluations when it goes, those already queued
+// included: what the run loop still holds keeps nothing of the owner's, whose code may be gone by
+// the time the loop runs it (a plug-in module unloaded, a process exiting).
+TEST_F(WebKitTest, AWebViewThatGoesLetsGoOfItsCompletions) {
+  auto webView = Make();
+  RecordingEngine& engine = engines.Latest();
+  auto alive = std::make_shared<int>(0);
+  const std::weak_ptr<int> watch = alive;
+  for (const char* script : {"1", "2"})
+    webView->evaluateJavaScript_completionHandler(NSString(script),
+                                                  [alive](const foundation::Value&, const NSError*) {});
+  engine.SimulateScriptResult("1");  // queued on the run loop now; the second is with the engine
+  alive.reset();
+  ASSERT_FALSE(watch.expired());
+  webView.reset();
+  EXPECT_TRUE(watch.expired()) << "a completion outlived its web view";
+  Drain();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // controller, the web view itself (which owns its engine) and its settings.
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -121,6 +122,17 @@ class CoreWebView final : public RefCounted<CoreWebView, ICoreWebView2>, private
   template <class Handler>
   using HandlerList = std::vector<std::pair<std::int64_t, ComPtr<Handler>>>;
 
+  // The completion handlers of work under way (scripts, document scripts), each under a number of
+  // its own. The tasks that complete the work hold this, never a handler: each takes its handler
+  // out when it runs, and finds none once the web view has closed, since Close lets go of every
+  // handler at once, as WebView2 does when its controller closes. Owner's thread only.
+  struct Pending {
+    bool open = true;
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> scripts;
+    std::map<std::uint64_t, ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> documentScripts;
+  };
+
   standin::WebViewId id;
   HWND parent;
   std::shared_ptr<UiQueue> queue;
@@ -130,8 +142,7 @@ class CoreWebView final : public RefCounted<CoreWebView, ICoreWebView2>, private
   HandlerList<ICoreWebView2NavigationCompletedEventHandler> navigationHandlers;
   std::int64_t nextToken = 1;
   std::uint64_t nextScriptId = 1;
-  // Read by tasks this web view posts for itself; false once closed. Owner's thread only.
-  std::shared_ptr<bool> open = std::make_shared<bool>(true);
+  std::shared_ptr<Pending> pending = std::make_shared<Pending>();
   std::atomic<bool> closed{false};
 };
 

@@ -86,6 +86,24 @@ HRESULT RemoveHandler(List& list, EventRegistrationToken token) {
   return S_OK;
 }
 
+// Keeps `handler` (none is fine) for work under way; the number to take it back with, 0 for none.
+template <class Map, class Handler>
+std::uint64_t Hold(Map& held, std::uint64_t& next, Handler* handler) {
+  if (!handler) return 0;
+  held.emplace(next, ComPtr(handler));
+  return next++;
+}
+
+// The handler kept under `key`, out of `held`: none when there was none, or the web view let go of it.
+template <class Map>
+typename Map::mapped_type Take(Map& held, std::uint64_t key) {
+  const auto found = held.find(key);
+  if (found == held.end()) return {};
+  auto handler = std::move(found->second);
+  held.erase(found);
+  return handler;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -114,11 +132,19 @@ HRESULT CoreWebView::Usable() const {
 
 void CoreWebView::Close() {
   if (closed.exchange(true)) return;
-  *open = false;
+  pending->open = false;
   if (engine) {
     engine->Close();
     engine->SetListener(nullptr);
   }
+  // Every handler goes now, those of work under way too: nothing of the owner's stays behind in
+  // tasks still queued, which may run (and find nothing) long after the owner has gone.
+  const auto scripts = std::move(pending->scripts);
+  const auto documentScripts = std::move(pending->documentScripts);
+  pending->scripts.clear();
+  pending->documentScripts.clear();
+  const auto messages = std::move(messageHandlers);
+  const auto navigations = std::move(navigationHandlers);
   messageHandlers.clear();
   navigationHandlers.clear();
   UnregisterWebView(id);
@@ -152,9 +178,9 @@ HRESULT CoreWebView::AddScriptToExecuteOnDocumentCreated(
   if (!javaScript) return E_INVALIDARG;
   engine->AddScriptOnDocumentCreated(Utf16ToUtf8(javaScript));
   const std::u16string scriptId = Utf8ToUtf16(std::to_string(nextScriptId++));
-  if (handler) {
-    queue->Post([alive = open, h = ComPtr(handler), scriptId] {
-      if (*alive) h->Invoke(S_OK, scriptId.c_str());
+  if (const std::uint64_t key = Hold(pending->documentScripts, pending->next, handler)) {
+    queue->Post([held = pending, key, scriptId] {
+      if (const auto h = Take(held->documentScripts, key)) h->Invoke(S_OK, scriptId.c_str());
     });
   }
   return S_OK;
@@ -171,15 +197,17 @@ HRESULT CoreWebView::ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScrip
   if (!javaScript) return E_INVALIDARG;
   std::string script = Utf16ToUtf8(javaScript);
   std::string beginning = script.substr(0, kObservedScriptBytes);
+  const std::uint64_t key = Hold(pending->scripts, pending->next, handler);
   // The engine reports through this web view's queue, and not at all once the engine is closed.
-  engine->ExecuteScript(std::move(script), [this, h = ComPtr(handler),
+  engine->ExecuteScript(std::move(script), [held = pending, key, id = id, parent = parent,
                                             beginning = std::move(beginning)](const webengine::ScriptResult& result) {
-    if (closed.load()) return;
+    if (!held->open) return;
+    const auto h = Take(held->scripts, key);
     // A script that threw, did not compile or could not run completes with JSON null, as WebView2's
     // ExecuteScript reports it; the reason goes to the observers.
     const std::u16string json = Utf8ToUtf16(result.succeeded ? result.json : std::string("null"));
     if (h) h->Invoke(S_OK, json.c_str());
-    if (closed.load()) return;
+    if (!held->open) return;
     standin::WebViewEvent event;
     event.kind = standin::WebViewEvent::Kind::ScriptCompleted;
     event.id = id;

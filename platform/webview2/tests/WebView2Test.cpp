@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -501,6 +502,37 @@ TEST_F(WebView2Test, CloseEndsTheWebViewAndEverythingStillUnderWay) {
   EXPECT_EQ(webView->NavigateToString(u"<p></p>"), gone);
   EXPECT_EQ(controller->Close(), S_OK) << "closing twice is harmless";
   EXPECT_EQ(engine.CloseCount(), 1);
+}
+
+// Close lets go of every handler there and then, those of scripts under way and of completions
+// already queued included: what is still queued holds nothing of the owner's, whose code may be gone
+// by the time the queue runs (a plug-in module unloaded, a process exiting).
+TEST_F(WebView2Test, CloseLetsGoOfEveryHandlerAtOnce) {
+  Open();
+  auto alive = std::make_shared<int>(0);
+  const std::weak_ptr<int> watch = alive;
+  EventRegistrationToken token{};
+  webView->add_WebMessageReceived(
+      Callback<ICoreWebView2WebMessageReceivedEventHandler>([alive](ICoreWebView2*,
+                                                                    ICoreWebView2WebMessageReceivedEventArgs*) {
+        return S_OK;
+      }).Get(),
+      &token);
+  webView->AddScriptToExecuteOnDocumentCreated(
+      u"x", Callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([alive](HRESULT, LPCWSTR) {
+              return S_OK;
+            }).Get());
+  for (const char16_t* script : {u"1", u"2"})
+    webView->ExecuteScript(
+        script, Callback<ICoreWebView2ExecuteScriptCompletedHandler>([alive](HRESULT, LPCWSTR) { return S_OK; }).Get());
+  // The first script's completion is queued now; the second is still with the engine.
+  engines.Latest().SimulateScriptResult("1");
+  alive.reset();
+  ASSERT_FALSE(watch.expired());
+
+  EXPECT_EQ(controller->Close(), S_OK);
+  EXPECT_TRUE(watch.expired()) << "a handler outlived Close";
+  Drain();
 }
 
 TEST_F(WebView2Test, ReleasingTheLastReferenceClosesTheWebView) {

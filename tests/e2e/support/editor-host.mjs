@@ -6,7 +6,6 @@
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import { mkdtempSync, mkdirSync, readdirSync, existsSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -151,7 +150,15 @@ export class EditorHost {
     this.stderr = '';
     this.exited = false;
     child.stderr.on('data', (d) => { this.stderr += d; });
-    child.on('exit', (code) => { this.exited = true; this.exitCode = code; this.wake(); });
+    // A line written after the host has gone goes nowhere.
+    child.stdin.on('error', () => {});
+    this.ended = new Promise((resolve) => child.on('exit', (code, signal) => {
+      this.exited = true;
+      this.exitCode = code;
+      this.exitSignal = signal;
+      this.wake();
+      resolve();
+    }));
     readline.createInterface({ input: child.stdout }).on('line', (line) => {
       let message;
       try { message = JSON.parse(line); } catch { message = { event: 'text', text: line }; }
@@ -186,7 +193,7 @@ export class EditorHost {
       // The open sequence has reached the page: values shown.
       await host.page.waitForFunction(() => document.getElementById('input-val')?.value !== '', null, { timeout: 20000 });
     } catch (e) {
-      await host.close();
+      await host.close().catch(() => {});
       throw new Error(`${e.message}\nhost stderr:\n${host.stderr}`);
     }
     return host;
@@ -223,7 +230,7 @@ export class EditorHost {
     for (;;) {
       const found = this.events.slice(from).find(match);
       if (found) return found;
-      if (this.exited) throw new Error(`the host exited (${this.exitCode}) while waiting:\n${this.stderr}`);
+      if (this.exited) throw new Error(`the host exited (${this.exitSignal ?? this.exitCode}) while waiting:\n${this.stderr}`);
       const left = deadline - Date.now();
       if (left <= 0) throw new Error(`timed out waiting for an event from the host:\n${this.stderr}`);
       await new Promise((resolve) => {
@@ -252,13 +259,26 @@ export class EditorHost {
 
   settingsFolder() { return this.target.settingsFolder(this.home); }
 
+  // Asks the host to quit, once; close() waits for it.
+  quit() {
+    if (this.quitSent) return;
+    this.quitSent = true;
+    this.child.stdin.write('quit\n');
+  }
+
+  // Quits the host as a user quits it, and checks that it ended cleanly: exit status 0, no signal.
+  // A host that ended before (it crashed, or failed) fails the check too.
   async close() {
     try { await this.browser?.close(); } catch { /* the browser may be gone already */ }
     if (!this.exited) {
-      this.child.stdin.write('quit\n');
+      this.quit();
       const timer = setTimeout(() => this.child.kill('SIGKILL'), 20000);
-      await once(this.child, 'exit').catch(() => {});
+      await this.ended;
       clearTimeout(timer);
+    }
+    if (this.exitCode !== 0) {
+      throw new Error(`the host ended with ${this.exitSignal ? `signal ${this.exitSignal}` : `exit status ${this.exitCode}`}` +
+        `:\n${this.stderr.slice(-4000)}`);
     }
   }
 }
@@ -277,14 +297,18 @@ export function eachTestInItsOwnHome(target, prefix = '') {
     scope.home = freshHome(`${prefix}${target.profile}-${t.name}`);
   });
   afterEach(async () => {
-    if (scope.editor) {
-      assert.deepEqual(scope.editor.pageErrors ?? [], [], 'no script error in the page');
-      await scope.editor.close();
-    }
+    // Every host is closed, and its exit checked, whatever went wrong before; the first fault found
+    // is the one reported.
+    const faults = [];
+    const closed = async (host) => { try { await host.close(); } catch (e) { faults.push(e); } };
+    const pageErrors = scope.editor?.pageErrors ?? [];
+    if (scope.editor) await closed(scope.editor);
+    for (const other of scope.others) await closed(other);
     scope.editor = undefined;
-    for (const other of scope.others) await other.close();
     scope.others = [];
     removeHome(scope.home);
+    assert.deepEqual(pageErrors, [], 'no script error in the page');
+    if (faults.length) throw faults[0];
   });
   return scope;
 }
