@@ -84,8 +84,8 @@ bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
   while (const dirent* entry = readdir(folder)) {
     // Names this machine holds that macOS could not (not UTF-8) are passed over.
     if (!IsUtf8(entry->d_name)) continue;
-    bool special = entry->d_type == DT_FIFO || entry->d_type == DT_SOCK || entry->d_type == DT_CHR ||
-                   entry->d_type == DT_BLK;
+    bool special =
+        entry->d_type == DT_FIFO || entry->d_type == DT_SOCK || entry->d_type == DT_CHR || entry->d_type == DT_BLK;
     // A link counts as what it leads to (one whose target is gone as no special file); some file
     // systems leave every entry's kind to be asked.
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {

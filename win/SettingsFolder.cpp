@@ -164,9 +164,7 @@ bool RemoveFile(const char* path) {
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool NamesItsOwnFile(std::string_view name) {
-  return name.find(':') == std::string_view::npos && !IsDeviceName(name);
-}
+bool NamesItsOwnFile(std::string_view name) { return name.find(':') == std::string_view::npos && !IsDeviceName(name); }
 
 bool SettingsFolderPath(std::string& out, const char* pluginName) {
   out.clear();

@@ -94,11 +94,16 @@ TEST_F(PresetScan, NamesAreListedByTheLoadsRule) {
     bool listedOnMac;
   };
   const Case cases[] = {
-      {"Good", true, true},          {"line\nbreak", false, true},
-      {"bell\x07", false, true},     {"del\x7F", true, true},
-      {"back\\slash", false, false}, {"a:b", false, true},
-      {"what?", false, true},        {"CON", false, true},
-      {"COM\xC2\xB9", false, true},  {"lpt\xC2\xB3", false, true},
+      {"Good", true, true},
+      {"line\nbreak", false, true},
+      {"bell\x07", false, true},
+      {"del\x7F", true, true},
+      {"back\\slash", false, false},
+      {"a:b", false, true},
+      {"what?", false, true},
+      {"CON", false, true},
+      {"COM\xC2\xB9", false, true},
+      {"lpt\xC2\xB3", false, true},
       {std::string(251, 'n'), true, true},
   };
   PluginPtr plugin = MakePlugin();

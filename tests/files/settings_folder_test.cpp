@@ -136,15 +136,14 @@ TEST(ProfileFiles, NamesThatNameSomethingElse) {
     bool mac;
   };
   const Case cases[] = {
-      {"Kick.fxp", true, true},     {".fxp", true, true},         {"...fxp", true, true},
-      {"Caf\xC3\xA9.fxp", true, true}, {"a:b.fxp", false, true},     {"a?b.fxp", true, true},
-      {"a*b.fxp", true, true},      {"a|b.fxp", true, true},      {"<a>.fxp", true, true},
-      {"tab\t.fxp", true, true},    {"CON.fxp", false, true},     {"con.fxp", false, true},
-      {"NUL .fxp", false, true},    {"COM1.fxp", false, true},    {"lpt9.fxp", false, true},
-      {"CONOUT$.fxp", false, true}, {"COM10.fxp", true, true},    {"CONSOLE.fxp", true, true},
+      {"Kick.fxp", true, true},        {".fxp", true, true},      {"...fxp", true, true},
+      {"Caf\xC3\xA9.fxp", true, true}, {"a:b.fxp", false, true},  {"a?b.fxp", true, true},
+      {"a*b.fxp", true, true},         {"a|b.fxp", true, true},   {"<a>.fxp", true, true},
+      {"tab\t.fxp", true, true},       {"CON.fxp", false, true},  {"con.fxp", false, true},
+      {"NUL .fxp", false, true},       {"COM1.fxp", false, true}, {"lpt9.fxp", false, true},
+      {"CONOUT$.fxp", false, true},    {"COM10.fxp", true, true}, {"CONSOLE.fxp", true, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(iplug::NamesItsOwnFile(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(iplug::NamesItsOwnFile(c.name), WindowsProfile() ? c.windows : c.mac) << c.name;
   // Windows keeps the ports and printers numbered with the superscript digits one to three for its
   // devices too (U+00B9, U+00B2, U+00B3), and no other superscript.
   const Case superscripts[] = {

@@ -347,7 +347,7 @@ TEST(Vst3StateStream, ABypassWordOtherThanZeroOrOneRestoresTheState) {
     int32 word;
     double normalised;
   };
-  const Case cases[] = {{0, 0.0},         {1, 1.0},   {2, 1.0},     {7, 1.0},         {-3, 0.0},
+  const Case cases[] = {{0, 0.0},         {1, 1.0},    {2, 1.0},     {7, 1.0},          {-3, 0.0},
                         {INT32_MIN, 0.0}, {0x23, 1.0}, {0x100, 1.0}, {0x01000001, 1.0}, {INT32_MAX, 1.0}};
   for (const Case& c : cases) {
     for (bool component : {false, true}) {
