@@ -13,7 +13,7 @@ after(killLeftHosts);
 
 // Quits that leave work under way are what can go wrong, and they do not go wrong every time: often
 // enough to see such a fault in nearly every run.
-const ROUNDS = Number(process.env.VORLAK_E2E_EXIT_ROUNDS || 8);
+const ROUNDS = 8;
 
 for (const target of modulesUnderTest()) {
   describe(`${target.profile} module`, () => {
