@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ours = input.id == AAX_FourCC("Vuda");
   if (!ours && result != AAX_ERROR_INVALID_CHUNK_ID) std::abort();
   if (ours && result != AAX_SUCCESS && result != AAX_ERROR_MALFORMED_CHUNK) std::abort();
-  // A restore that took the chunk counts once; one that refused it counts nothing.
-  if (plugin.ChangeCounter() != counter + (result == AAX_SUCCESS ? 1 : 0)) std::abort();
+  // A restore that took the chunk counts (values a rule moves on the way count too); one that
+  // refused it counts nothing.
+  if (result == AAX_SUCCESS ? plugin.ChangeCounter() <= counter : plugin.ChangeCounter() != counter) std::abort();
   fuzzsupport::CheckParameterRanges(plugin);
   fuzzsupport::CheckHostValues(plugin);
   if (!fuzzsupport::AaxController().AllGesturesClosed()) std::abort();
