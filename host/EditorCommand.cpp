@@ -12,9 +12,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <thread>
@@ -264,6 +267,7 @@ class EditorRun {
     wkstandin::RemoveObserver(webKitObserver);
     target.CloseEditor();
     target.StopAudio();
+    if (controlLines) controlLines->Close();
     if (controlWindow) winloop::DestroyWindow(controlWindow);
     controlWindow = nullptr;
     const json stats = Stats();
@@ -369,28 +373,57 @@ class EditorRun {
 
   // ---- Control: commands on standard input, answers on standard output -----------------------------
 
-  static winloop::LRESULT ControlProc(winloop::HWND hwnd, winloop::UINT message, winloop::WPARAM wParam,
-                                      winloop::LPARAM) {
+  // The lines read and not yet run. The reader outlives the run (it blocks in reading and is left
+  // behind at exit), so both hold the queue; a message to the control window only says that a line
+  // is waiting, so that what the loop still holds when it ends owns nothing.
+  struct ControlLines {
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    bool closed = false;
+
+    // False once the run has ended: the line is dropped and the reader stops.
+    bool Push(std::string line) {
+      std::lock_guard lock(mutex);
+      if (closed) return false;
+      lines.push_back(std::move(line));
+      return true;
+    }
+    std::optional<std::string> Pop() {
+      std::lock_guard lock(mutex);
+      if (lines.empty()) return std::nullopt;
+      std::string line = std::move(lines.front());
+      lines.pop_front();
+      return line;
+    }
+    // The lines that came after the quit are dropped, and nothing more is taken.
+    void Close() {
+      std::lock_guard lock(mutex);
+      closed = true;
+      lines.clear();
+    }
+  };
+
+  static winloop::LRESULT ControlProc(winloop::HWND hwnd, winloop::UINT message, winloop::WPARAM, winloop::LPARAM) {
     if (message != kControlLine) return 0;
-    std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(wParam));
-    if (auto* self = static_cast<EditorRun*>(winloop::GetWindowUserData(hwnd))) self->Command(*line);
+    auto* self = static_cast<EditorRun*>(winloop::GetWindowUserData(hwnd));
+    // Nothing runs after a quit, nor while the host closes down after a signal.
+    if (!self || self->quit || stopRequested) return 0;
+    if (auto line = self->controlLines->Pop()) self->Command(*line);
     return 0;
   }
 
   void StartControl() {
     controlWindow = winloop::CreateMessageWindow(&ControlProc, this);
-    // The reader only hands lines to the UI thread; it blocks in reading and is left behind at exit.
-    std::thread([window = controlWindow] {
+    controlLines = std::make_shared<ControlLines>();
+    // The reader only hands lines to the UI thread, one message for each.
+    std::thread([window = controlWindow, lines = controlLines] {
+      const auto hand = [&](std::string line) {
+        return lines->Push(std::move(line)) && winloop::PostMessage(window, kControlLine, 0, 0);
+      };
       std::string line;
-      while (std::getline(std::cin, line)) {
-        auto* text = new std::string(line);
-        if (!winloop::PostMessage(window, kControlLine, reinterpret_cast<winloop::WPARAM>(text), 0)) {
-          delete text;
-          return;
-        }
-      }
-      auto* quitLine = new std::string("quit");
-      if (!winloop::PostMessage(window, kControlLine, reinterpret_cast<winloop::WPARAM>(quitLine), 0)) delete quitLine;
+      while (std::getline(std::cin, line))
+        if (!hand(line)) return;
+      hand("quit");
     }).detach();
   }
 
@@ -486,6 +519,7 @@ class EditorRun {
   int webKitObserver = 0;
   bool webKitView = false;
   winloop::HWND controlWindow = nullptr;
+  std::shared_ptr<ControlLines> controlLines;
   standin::WebViewId webView = 0;
   bool navigated = false;
   bool opened = false;

@@ -52,10 +52,14 @@ Session::Session(const std::string& bundle, const std::string& hostName) : modul
 }
 
 Session::~Session() {
-  instance.reset();  // the instance goes before the module that holds its code
+  ReleaseInstance();  // the instance goes before the module that holds its code
+  module.reset();
+}
+
+void Session::ReleaseInstance() {
+  instance.reset();
   handler.Reset();
   application.Reset();
-  module.reset();
 }
 
 bool Session::RecallPreset(const std::string& name, std::string& why) {

@@ -41,6 +41,10 @@ class Session {
   bool Apply(const std::string& preset, const std::vector<std::string>& assignments, std::string& why);
   // The parameter id with this title, or -1.
   long FindParameter(const std::string& title) const;
+  // Terminates and releases the instance and the host's objects it was given, and keeps the module
+  // loaded, so that the host can run what the instance left on its UI loop while the code is there.
+  // The module is unloaded when the session goes.
+  void ReleaseInstance();
 
  private:
   std::unique_ptr<Module> module;

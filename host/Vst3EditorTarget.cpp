@@ -40,11 +40,14 @@ class Vst3EditorTarget final : public EditorTarget {
     editor = std::make_unique<EditorHost>(session.Plugin());
   }
   ~Vst3EditorTarget() override {
-    // The editor and the audio go before the instance, with the UI loop run once the editor has gone,
-    // so that what it had under way on this thread ends while the module is still loaded.
+    // The editor and the audio go before the instance, and the instance before the module, with the
+    // UI loop run once the editor has gone and once the instance has, so that what they had under
+    // way on this thread ends while the module is still loaded.
     editor.reset();
     RunPendingUiWork();
     audio.reset();
+    session.ReleaseInstance();
+    RunPendingUiWork();
   }
 
   bool Ok() const override { return session.Ok(); }

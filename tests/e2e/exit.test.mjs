@@ -1,6 +1,7 @@
 // A host quits with its plug-in's editor open, as a user quits a host: again and again, each time
-// with scripts on their way between the plug-in and its page. Every host must end cleanly (exit
-// status 0, no signal), whichever module it ran.
+// with scripts on their way between the plug-in and its page, and with control lines still queued when
+// it quits or is sent SIGTERM. Every host must end cleanly (exit status 0, no signal), whichever
+// module it ran.
 //
 // The modules come from a table (one entry per VST 3 platform profile, and the AAX module), so each
 // runs the same test.
@@ -39,6 +40,33 @@ for (const target of modulesUnderTest()) {
         } finally {
           removeHome(home);
         }
+      }
+    });
+
+    // Lines the host has read but not run when it quits are dropped with everything they hold: a
+    // host under the leak checker exits 1 for any that stays behind.
+    test('lines still queued at the quit, or at SIGTERM, go with the host, which exits cleanly', { timeout: 240000 }, async () => {
+      const lines = (n) => `frame\nparams\n`.repeat(n);
+      const home = freshHome(`exit-lines-${target.profile}`);
+      const editors = [];
+      try {
+        // "quit" and 100 more lines in one write: the quit runs first, the rest never runs.
+        const first = await EditorHost.open(target, { home });
+        editors.push(first);
+        first.quitSent = true;
+        first.child.stdin.write(`quit\n${lines(50)}`);
+        await first.close();
+        assert.equal(first.events.filter((e) => e.reply && e.reply !== 'quit').length, 0, 'nothing ran after the quit');
+
+        // A signal with many lines on their way.
+        const second = await EditorHost.open(target, { home });
+        editors.push(second);
+        second.child.stdin.write(lines(200));
+        second.child.kill('SIGTERM');
+        await second.close();
+      } finally {
+        for (const editor of editors) await editor.close().catch(() => {});
+        removeHome(home);
       }
     });
   });
