@@ -1,11 +1,27 @@
 #include "aax/IPlugAAXView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "aax/IPlugAAX.h"
 
 namespace iplug {
+
+namespace {
+
+// Sizes travel to the host as floats. An int near INT_MAX has no float of its own and the nearest,
+// 2^31, is a size the host cannot take; the largest float not above the size names a window the
+// host can open, at most a few pixels narrower.
+AAX_Point ExtentOf(int width, int height) {
+  const auto notAbove = [](int pixels) {
+    const float f = static_cast<float>(pixels);
+    return static_cast<double>(f) > pixels ? std::nextafter(f, 0.0f) : f;
+  };
+  return AAX_Point{notAbove(width), notAbove(height)};
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The view interface
@@ -119,8 +135,7 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(AAX_Point* size) const {
   int w = 0;
   int h = 0;
   v->GetEditorSize(w, h);
-  size->horz = static_cast<float>(w);
-  size->vert = static_cast<float>(h);
+  *size = ExtentOf(w, h);
   return AAX_SUCCESS;
 }
 
@@ -146,7 +161,7 @@ void AAX_CEffectGUI_IPLUG::PluginGone() {
 
 bool AAX_CEffectGUI_IPLUG::RequestViewSize(int width, int height) {
   if (!container) return false;
-  return container->SetViewSize(AAX_Point{static_cast<float>(width), static_cast<float>(height)}) == AAX_SUCCESS;
+  return container->SetViewSize(ExtentOf(width, height)) == AAX_SUCCESS;
 }
 
 }  // namespace iplug

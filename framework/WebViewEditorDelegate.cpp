@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/Base64.h"
+#include "framework/Pixels.h"
 #include "framework/Printf.h"
 
 namespace iplug {
@@ -203,8 +204,8 @@ void WebViewEditorDelegate::StartEditorPage() {
   // shrink the editor each time it is opened.
   const float scale = editorScale > 1.0f ? editorScale : 1.0f;
   if (scale != sizeScale) {
-    editorWidth = static_cast<int>(static_cast<float>(editorWidth) * sizeScale / scale);
-    editorHeight = static_cast<int>(static_cast<float>(editorHeight) * sizeScale / scale);
+    editorWidth = SaturatedInt(static_cast<float>(editorWidth) * sizeScale / scale);
+    editorHeight = SaturatedInt(static_cast<float>(editorHeight) * sizeScale / scale);
     sizeScale = scale;
   }
   if (pageLoader) pageLoader();

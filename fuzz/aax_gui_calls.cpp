@@ -1,10 +1,11 @@
 // Any sequence of what an AAX host hands the plug-in's editor: view containers of any type (or none),
 // window sizes as any floats, parameter updates under any identifier, track names of any length and
-// bytes, page loads, and a GUI deleted and made anew, in any order (before the view exists, while it
-// is open, after it closed). No crash; every script for the page within the bridge's limit; the
-// plug-in information always whole; the view's size always a window's.
+// bytes, page loads, resize requests of the page of any size, and a GUI deleted and made anew, in any
+// order (before the view exists, while it is open, after it closed). No crash; every script for the
+// page within the bridge's limit; the plug-in information always whole; the view's size always a
+// window's.
 //
-// Input: a list of operations, each one byte (mod 9) and its own bytes:
+// Input: a list of operations, each one byte (mod 10) and its own bytes:
 //   0 t      a container of type t % 4 (0 none, 1 view, 2 window, 3 unknown) with a native parent
 //   1        a window container whose native parent is null
 //   2        the container taken away
@@ -14,6 +15,7 @@
 //   6        the view size asked for
 //   7        the page finished loading (the open sequence runs)
 //   8        the GUI deleted and a new one paired (or the first made)
+//   9 8B     the page asks for a size of two ints (any bit patterns)
 
 #include <cmath>
 #include <cstring>
@@ -70,6 +72,12 @@ class Input {
   Input(const std::uint8_t* data, std::size_t size) : data(data), size(size) {}
   bool More() const { return at < size; }
   std::uint8_t Byte() { return at < size ? data[at++] : 0; }
+  int Int() {
+    std::uint8_t bytes[4] = {Byte(), Byte(), Byte(), Byte()};
+    int i;
+    std::memcpy(&i, bytes, sizeof i);
+    return i;
+  }
   float Float() {
     std::uint8_t bytes[4] = {Byte(), Byte(), Byte(), Byte()};
     float f;
@@ -100,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<iplug::AAX_CEffectGUI_IPLUG> gui;
   Input in(data, size);
   while (in.More()) {
-    switch (in.Byte() % 9) {
+    switch (in.Byte() % 10) {
       case 0: {
         const AAX_EViewContainerType types[] = {AAX_eViewContainer_Type_NULL, AAX_eViewContainer_Type_NSView,
                                                 AAX_eViewContainer_Type_HWND,
@@ -152,6 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gui = std::make_unique<iplug::AAX_CEffectGUI_IPLUG>();
         if (gui->Initialize(&plugin) != AAX_SUCCESS) std::abort();
         break;
+      case 9: {
+        // The page asks for any size an int holds; the host is asked for one it can take.
+        const int width = in.Int();
+        const int height = in.Int();
+        plugin.ResizeFromPage(width, height);
+        break;
+      }
     }
   }
   // The host closes the window and deletes the GUI: nothing stays open.

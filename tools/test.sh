@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit, module, page and real-host tests on the release build, the unit
-# tests and the editor's repeated quits again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency stress test under ThreadSanitizer (and the strict-host race patterns and the AAX
-# editor's threads, with the modules built instrumented), and the fuzz targets briefly on their seed
-# corpus. The configurations are the presets of CMakePresets.json; warnings are errors in all of them.
+# tests, the editor's repeated quits and the widest page sizes again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (with float-cast-overflow), the concurrency stress test under
+# ThreadSanitizer (and the strict-host race patterns and the AAX editor's threads, with the modules
+# built instrumented), and the fuzz targets briefly on their seed corpus. The configurations are the
+# presets of CMakePresets.json; warnings are errors in all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -13,7 +14,7 @@ echo "== release build: all tests"
 tools/build.sh
 ctest --preset release -j "$jobs"
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and the editor's repeated quits"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests, the editor's repeated quits, the widest page sizes"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"

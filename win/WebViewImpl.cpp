@@ -1,5 +1,6 @@
 // The Windows profile's web view side: WebView2 in the editor's window.
 #include "framework/IWebView.h"
+#include "framework/Pixels.h"
 #include "win/WebView2Side.h"
 #include "win/WideText.h"
 
@@ -20,7 +21,9 @@ constexpr char16_t kContextMenuBlocker[] =
     u"document.addEventListener('contextmenu', event => event.preventDefault());"
     u"document.addEventListener('contextmenu', event => event.preventDefault());";
 
-LONG Cut(float v) { return static_cast<LONG>(v); }
+// Whole pixels, held at the ends of LONG's range: an editor may be as wide as an int, which as a
+// float (and scaled) lies beyond it.
+LONG Cut(float v) { return iplug::SaturatedInt(v); }
 
 RECT BoundsOf(float x, float y, float width, float height, float scale) {
   const float left = x * scale, top = y * scale;

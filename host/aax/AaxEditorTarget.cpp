@@ -3,6 +3,8 @@
 // a window the host hands the GUI through a view container, host value changes made on a
 // parameter-update thread of the host's own, and the controller's record of what the effect told
 // the host (touches, values, releases).
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -74,6 +76,13 @@ class ParameterUpdateThread {
   bool stopping = false;
   std::thread thread;
 };
+
+// The whole pixels of an extent the GUI gave, as the host shows them: held at the ends of the int
+// range (NaN as 0), where converting a float beyond it is undefined.
+int Pixels(float extent) {
+  const double v = extent;
+  return v == v ? static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX))) : 0;
+}
 
 const char* CallName(RecordingController::Call call) {
   switch (call) {
@@ -284,7 +293,7 @@ class AaxEditorTarget final : public EditorTarget {
     AAX_Point view;
     instance->Gui()->GetViewSize(&view);
     return {{"window", {{"width", hostWindow.width}, {"height", hostWindow.height}}},
-            {"view", {{"width", static_cast<int>(view.horz)}, {"height", static_cast<int>(view.vert)}}},
+            {"view", {{"width", Pixels(view.horz)}, {"height", Pixels(view.vert)}}},
             {"requests", requests}};
   }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -225,6 +226,38 @@ TEST_F(AaxEditorTest, ThePagesResizeAsksTheHostThroughTheContainer) {
   // Without a window there is no one to ask.
   plugin->ResizeFromPage(500, 300);
   EXPECT_EQ(container.requests.size(), 1u);
+}
+
+// A page may ask for any size an int holds. Sizes travel to the host as floats, and the float nearest
+// to INT_MAX is 2^31, which no window has: the host is asked for, and the view tells, the widest float
+// size at or below the page's, a window the host can open.
+TEST_F(AaxEditorTest, TheWidestSizesThePageAsksForNameAWindow) {
+  const struct {
+    int width, height;
+    float horz, vert;
+  } cases[] = {
+      {INT_MAX, 600, 2147483520.0f, 600.0f},
+      {600, INT_MAX, 600.0f, 2147483520.0f},
+      {2147483584, 2147483585, 2147483520.0f, 2147483520.0f},
+      {16777217, 16777217, 16777216.0f, 16777216.0f},
+      {2147483520, 1000, 2147483520.0f, 1000.0f},
+  };
+  ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    const size_t before = container.requests.size();
+    plugin->ResizeFromPage(c.width, c.height);
+    ASSERT_EQ(container.requests.size(), before + 1);
+    const AAX_Point asked = container.requests.back();
+    EXPECT_EQ(asked.horz, c.horz);
+    EXPECT_EQ(asked.vert, c.vert);
+    EXPECT_TRUE(AAX_ViewSizeInPixels(asked, nullptr, nullptr)) << "a window the host can open";
+    AAX_Point size;
+    ASSERT_EQ(gui->GetViewSize(&size), AAX_SUCCESS);
+    EXPECT_EQ(size.horz, c.horz);
+    EXPECT_EQ(size.vert, c.vert);
+  }
+  gui->SetViewContainer(nullptr);
 }
 
 TEST_F(AaxEditorTest, TheHostsResizeMovesTheWebViewWithoutAskingTheHostBack) {

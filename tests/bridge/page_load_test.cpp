@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -309,6 +310,22 @@ TEST(EditorView, TheScaleDividesTheSizeOncePerScale) {
   editor.SetEditorScale(4.0f);
   editor.StartEditorPage();
   EXPECT_EQ(editor.EditorWidth(), 200);
+}
+
+// The page may have asked for the widest size an int holds; back at a smaller scale the stored size
+// grows again, held at the widest an int holds.
+TEST(EditorView, TheWidestSizeSurvivesAScaleChange) {
+  ResizeRecorder editor;
+  AttachRecordingEditor(editor);
+  editor.ResizeFromPage(INT_MAX, INT_MAX);
+  editor.SetEditorScale(2.0f);
+  editor.StartEditorPage();
+  EXPECT_EQ(editor.EditorWidth(), 1073741824);
+  editor.ResizeFromPage(INT_MAX, 600);
+  editor.SetEditorScale(1.0f);
+  editor.StartEditorPage();
+  EXPECT_EQ(editor.EditorWidth(), INT_MAX);
+  EXPECT_EQ(editor.EditorHeight(), 1200);
 }
 
 TEST(EditorView, AnInjectedWebViewReplacesTheOpenOne) {

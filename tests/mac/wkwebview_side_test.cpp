@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,6 +312,28 @@ TEST_F(WKWebViewSideTest, ResizingMovesContainerAndWebView) {
   side->SetWebViewBounds(0, 0, 1000, 750, 1.0f);
   EXPECT_EQ(side->Container()->frame(), NSMakeRect(0, 0, 1000, 750));
   EXPECT_EQ(side->WebView()->frame(), NSMakeRect(0, 0, 1000, 750));
+  EXPECT_EQ(Engine().BoundsHistory().back(), (RecordingEngine::Bounds{0, 0, 1000, 750}));
+}
+
+// A page may ask for any size an int holds. The widest becomes 2^31 as a float, one beyond the int
+// range: the web view's engine gets the widest size an int holds, never a size that wrapped round.
+TEST_F(WKWebViewSideTest, TheWidestSizesReachTheEngineHeldAtTheIntRange) {
+  const struct {
+    float width, height;
+    RecordingEngine::Bounds expected;
+  } cases[] = {
+      {static_cast<float>(INT_MAX), 600, {0, 0, INT_MAX, 600}},
+      {800, static_cast<float>(INT_MAX), {0, 0, 800, INT_MAX}},
+      {3.4e38f, 3.4e38f, {0, 0, INT_MAX, INT_MAX}},
+      {2147483520.0f, 600, {0, 0, 2147483520, 600}},
+  };
+  Attach();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    side->SetWebViewBounds(0, 0, c.width, c.height, 1.0f);
+    EXPECT_EQ(Engine().BoundsHistory().back(), c.expected);
+  }
+  side->SetWebViewBounds(0, 0, 1000, 750, 1.0f);
   EXPECT_EQ(Engine().BoundsHistory().back(), (RecordingEngine::Bounds{0, 0, 1000, 750}));
 }
 

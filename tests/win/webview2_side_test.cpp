@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,15 +131,31 @@ TEST_F(WebView2SideTest, BoundsAreScaledAndCutToWholePixels) {
     float x, y, width, height, scale;
     RECT expected;
   } cases[] = {
-      {0, 0, 800, 600, 1.0f, {0, 0, 800, 600}},        {0, 0, 800, 600, 1.5f, {0, 0, 1200, 900}},
-      {10, 20, 800, 600, 1.5f, {15, 30, 1215, 930}},   {0, 0, 800.9f, 600.7f, 1.0f, {0, 0, 800, 600}},
+      {0, 0, 800, 600, 1.0f, {0, 0, 800, 600}},
+      {0, 0, 800, 600, 1.5f, {0, 0, 1200, 900}},
+      {10, 20, 800, 600, 1.5f, {15, 30, 1215, 930}},
+      {0, 0, 800.9f, 600.7f, 1.0f, {0, 0, 800, 600}},
       {0, 0, 533.3f, 400.2f, 1.25f, {0, 0, 666, 500}},
+      // A page may ask for any size an int holds; the widest is 2^31 as a float, and scaled it is
+      // wider still: held at the widest a LONG holds, never wrapped round.
+      {0, 0, static_cast<float>(INT_MAX), 600, 1.0f, {0, 0, INT_MAX, 600}},
+      {0, 0, 800, static_cast<float>(INT_MAX), 1.0f, {0, 0, 800, INT_MAX}},
+      {0, 0, 2e9f, 2e9f, 1.5f, {0, 0, INT_MAX, INT_MAX}},
+      {0, 0, 3.4e38f, 3.4e38f, 2.0f, {0, 0, INT_MAX, INT_MAX}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << c.scale);
     ASSERT_EQ(side.OpenWebView(parent, c.x, c.y, c.width, c.height, c.scale), parent);
     ASSERT_TRUE(Pump([&] { return side.HasWebView(); }));
     RECT bounds{};
+    side.Controller()->get_Bounds(&bounds);
+    EXPECT_EQ(bounds, c.expected);
+    EXPECT_EQ(Engine().BoundsHistory().back(),
+              (RecordingEngine::Bounds{c.expected.left, c.expected.top, c.expected.right - c.expected.left,
+                                       c.expected.bottom - c.expected.top}));
+    // The same sizes when the editor resizes an open web view.
+    side.SetWebViewBounds(0, 0, 10, 10, 1.0f);
+    side.SetWebViewBounds(c.x, c.y, c.width, c.height, c.scale);
     side.Controller()->get_Bounds(&bounds);
     EXPECT_EQ(bounds, c.expected);
   }

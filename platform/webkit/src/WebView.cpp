@@ -1,6 +1,7 @@
 // The web view, its configuration and content controller: calls turned into engine calls, engine
 // reports turned into WebKit's messages and delegate calls, everything on the main thread.
 #include <algorithm>
+#include <climits>
 
 #include "Internal.h"
 #include "platform/webkit/WebKit.h"
@@ -28,6 +29,18 @@ Event EventOf(WKWebView& view, Event::Kind kind) {
   NSView* root = view.rootView();
   event.parent = root == &view ? nullptr : root;
   return event;
+}
+
+// A frame's coordinate in the engine's whole pixels: cut toward zero and held at the ends of the int
+// range (NaN gives 0), since a frame may be anything a CGFloat holds and converting a double beyond
+// the int range is undefined. A size the browser cannot show it refuses, and the page keeps the size
+// it had.
+int EnginePixels(double v) {
+  return v == v ? static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX))) : 0;
+}
+
+void SetEngineBounds(webengine::WebEngine& engine, const CGRect& frame) {
+  engine.SetBounds(EnginePixels(frame.x), EnginePixels(frame.y), EnginePixels(frame.width), EnginePixels(frame.height));
 }
 
 }  // namespace
@@ -144,8 +157,7 @@ WKWebView::WKWebView(CGRect frame, std::shared_ptr<WKWebViewConfiguration> confi
                                              : webengine::InjectionTime::DocumentStart,
                                          script.isForMainFrameOnly());
   }
-  engine->SetBounds(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
-                    static_cast<int>(frame.height));
+  SetEngineBounds(*engine, frame);
   id = Registry().NextId();
   Registry().Register(id, [this] { return EngineForStandIn(); });
   // Told once the making call has returned, when the web view has found its place.
@@ -218,9 +230,7 @@ void WKWebView::evaluateJavaScript_completionHandler(const NSString& script, Eva
 
 void WKWebView::setFrame(CGRect frame) {
   NSView::setFrame(frame);
-  if (engine && OnMainThread())
-    engine->SetBounds(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
-                      static_cast<int>(frame.height));
+  if (engine && OnMainThread()) SetEngineBounds(*engine, frame);
 }
 
 }  // namespace webkit

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -100,6 +101,10 @@ TEST_F(WebKitTest, TheWebViewTakesItsConfigurationsScriptsAndChannel) {
   EXPECT_EQ(engine.BoundsHistory().back(), (RecordingEngine::Bounds{0, 0, 800, 600}));
   webView->setFrame(NSMakeRect(0, 0, 900, 700));
   EXPECT_EQ(engine.BoundsHistory().back(), (RecordingEngine::Bounds{0, 0, 900, 700}));
+  // A frame is any CGFloat; the engine's whole pixels are held at the ends of the int range.
+  webView->setFrame(NSMakeRect(-1e300, -0.5, 2147483648.0, 1e300));
+  EXPECT_EQ(engine.BoundsHistory().back(), (RecordingEngine::Bounds{INT_MIN, 0, INT_MAX, INT_MAX}));
+  webView->setFrame(NSMakeRect(0, 0, 900, 700));
   // A name already taken is refused.
   EXPECT_FALSE(webView->configuration()->userContentController()->addScriptMessageHandler_name(heard, "callback"));
 }

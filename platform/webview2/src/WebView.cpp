@@ -1,6 +1,8 @@
 // The web view and its controller: calls turned into engine calls, engine reports turned into
 // WebView2 events, everything on the thread that owns the web view.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -244,7 +246,12 @@ HRESULT CoreWebView::remove_NavigationCompleted(EventRegistrationToken token) {
 
 HRESULT CoreWebView::SetBounds(const RECT& bounds) {
   if (const HRESULT hr = Usable(); FAILED(hr)) return hr;
-  engine->SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+  // The extent of a rectangle the controller takes (right at or after left) is up to 2^32 - 1, more
+  // than an int holds: the engine gets it held at INT_MAX.
+  const auto extent = [](LONG from, LONG to) {
+    return static_cast<int>(std::min<std::int64_t>(std::int64_t{to} - from, INT_MAX));
+  };
+  engine->SetBounds(bounds.left, bounds.top, extent(bounds.left, bounds.right), extent(bounds.top, bounds.bottom));
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -414,6 +415,17 @@ TEST_F(WebView2Test, BoundsGoToTheEngineAsOriginAndSize) {
   EXPECT_EQ(bounds, (RECT{10, 20, 810, 620}));
   EXPECT_EQ(controller->put_Bounds(RECT{0, 0, -1, 10}), E_INVALIDARG);
   EXPECT_EQ(engines.Latest().BoundsHistory(), (std::vector<webengine::RecordingEngine::Bounds>{{10, 20, 800, 600}}));
+}
+
+// A rectangle can be wider than an int holds (from the far left to the far right): the engine gets
+// the widest size an int holds.
+TEST_F(WebView2Test, ExtentsBeyondTheIntRangeReachTheEngineHeldAtIt) {
+  Open();
+  EXPECT_EQ(controller->put_Bounds(RECT{INT_MIN, -5, INT_MAX, INT_MAX}), S_OK);
+  EXPECT_EQ(engines.Latest().BoundsHistory().back(),
+            (webengine::RecordingEngine::Bounds{INT_MIN, -5, INT_MAX, INT_MAX}));
+  EXPECT_EQ(controller->put_Bounds(RECT{0, 0, INT_MAX, 600}), S_OK);
+  EXPECT_EQ(engines.Latest().BoundsHistory().back(), (webengine::RecordingEngine::Bounds{0, 0, INT_MAX, 600}));
 }
 
 TEST_F(WebView2Test, EveryCallFromAnotherThreadIsRefused) {

@@ -45,6 +45,8 @@ const vst3 = {
   }),
   audioThreadChanges: 'outputs',
   recall: 'restart',
+  // The widest size a page may ask for reaches the host as asked.
+  widestSize: 2147483647,
 };
 
 // The plain range of each parameter, in index order. An AAX host knows a parameter by its identifier
@@ -81,6 +83,8 @@ const aax = {
   },
   audioThreadChanges: 'ui',
   recall: 'sync',
+  // AAX passes sizes as floats: the host hears the widest float size at or below the page's.
+  widestSize: 2147483520,
 };
 
 // The releases the modules carry: the VST 3 modules 1.1.0, the AAX module 1.0.0.
