@@ -46,6 +46,11 @@ for (const target of modulesUnderTest()) {
           await new Promise((r) => setTimeout(r, 100));
         }
       }
+      // The editor closed and opened again at that size: a new web view made that wide.
+      await editor.reopen();
+      const [width, height] = await pageSize(editor);
+      assert.ok(width > 1 && height > 1, `the reopened page is ${width} x ${height}`);
+
       const seen = await editor.frame();
       for (const size of [seen.window, seen.view, ...seen.requests]) {
         assert.ok(size.width > 0 && size.height > 0, `no size wrapped round: ${JSON.stringify(size)}`);
