@@ -109,15 +109,14 @@ std::vector<std::string> ListUserPresets(const char* pluginName) {
   EnsureFolderExists(folder);
   std::vector<iplug::FolderEntry> entries;
   iplug::ListFolder(folder.c_str(), entries);
-  // Every entry whose name ends so (sub-folders too: a load of one fails as any open that fails), by
-  // the same name rule a load applies; not what a load would wait on for ever (FIFOs, devices).
-  for (const iplug::FolderEntry& entry : entries) {
-    const std::string& name = entry.name;
-    if (entry.special || name.size() < kPresetSuffix.size() ||
-        name.compare(name.size() - kPresetSuffix.size(), kPresetSuffix.size(), kPresetSuffix) != 0)
-      continue;
-    std::string preset = name.substr(0, name.size() - kPresetSuffix.size());
-    if (PresetNameAccepted(preset)) presets.push_back(std::move(preset));
+  // Every entry whose name ends so, whatever it is and whatever the name: the list shows the folder
+  // as it is. A load of one that is no regular file (a sub-folder, a FIFO, a device) opens without
+  // waiting and fails, and a load by a name PresetNameAccepted refuses opens nothing.
+  for (iplug::FolderEntry& entry : entries) {
+    std::string& name = entry.name;
+    if (!std::string_view(name).ends_with(kPresetSuffix)) continue;
+    name.resize(name.size() - kPresetSuffix.size());
+    presets.push_back(std::move(name));
   }
   return presets;
 }

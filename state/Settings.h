@@ -49,9 +49,9 @@ bool PresetNameAccepted(std::string_view name);
 std::string UserPresetPath(const char* pluginName, std::string_view name);
 
 // Makes sure the folder exists, then lists its user presets: every entry whose name ends in ".fxp"
-// (lower case), without that ending, in the order the file system lists them, when the name is one
-// PresetNameAccepted takes (a load would refuse any other). Sub-folders come through like files;
-// FIFOs, sockets and devices, which a load would wait on, do not.
+// (lower case), without that ending, in the order the file system lists them. Whatever the entry is
+// (sub-folders, FIFOs, sockets, devices and links come through like files), and whatever the name:
+// one PresetNameAccepted refuses is listed too, though a load by that name is refused.
 std::vector<std::string> ListUserPresets(const char* pluginName);
 
 }  // namespace vorlak

@@ -140,7 +140,7 @@ for (const target of modulesUnderTest()) {
       await pageStillDrivesThePlugin(editor);
     });
 
-    test('a FIFO named like a preset is not listed, and asking for it does not stall the plug-in', PER_TEST, async () => {
+    test('a FIFO named like a preset is listed, and asking for it does not stall the plug-in', PER_TEST, async () => {
       const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       const folder = editor.settingsFolder();
       await saveFromPage(editor, 'Real');
@@ -151,29 +151,37 @@ for (const target of modulesUnderTest()) {
       const lists = await countLists(editor);
       await saveFromPage(editor, 'Real');
       await waitFor(async () => (await lists()) === 1, { message: 'the list after the save' });
-      assert.deepEqual(await userPresets(editor), ['Real']);
+      assert.deepEqual((await userPresets(editor)).sort(), ['Pipe', 'Real']);
 
-      // A page can still ask for it by name: nothing may wait for a writer to the FIFO.
+      // The page asks for it by name: nothing may wait for a writer to the FIFO.
       await editor.page.evaluate(() => SAMFUI(101, -1, 'Pipe'));
       await pageStillDrivesThePlugin(editor);
       assert.deepEqual(filesIn(folder), ['Pipe.fxp', 'Real.fxp']);
     });
 
-    test('the list holds every entry with the ending, sub-folders too; a folder does not load and stalls nothing', PER_TEST, async () => {
+    test('the list holds every entry with the ending, sub-folders and FIFOs too; none of them loads and nothing stalls', PER_TEST, async () => {
       const folder = settingsFolder();
       const preset = Buffer.from('not read by the scan');
       writeFileSync(path.join(folder, 'Other.fxp'), preset);
       writeFileSync(path.join(folder, 'bell\x07.fxp'), preset);
       writeFileSync(path.join(folder, 'line\nbreak.fxp'), preset);
       mkdirSync(path.join(folder, 'Old.fxp'));
+      mkfifo(path.join(folder, 'Pipe.fxp'));
+      // A name the plug-in refuses to load from is still listed; no Windows folder holds this one.
+      if (target.profile === 'mac') writeFileSync(path.join(folder, 'back\\slash.fxp'), preset);
       const editor = (scope.editor = await EditorHost.open(target, { home: scope.home }));
       await waitFor(async () => (await userPresets(editor)).length > 0, { message: 'the user presets' });
       // A name with a control character is a file name like any other on macOS; no Windows folder
       // can hold one.
-      const expected = target.profile === 'mac' ? ['Old', 'Other', 'bell\x07', 'line\nbreak'] : ['Old', 'Other'];
+      const expected = target.profile === 'mac'
+        ? ['Old', 'Other', 'Pipe', 'back\\slash', 'bell\x07', 'line\nbreak']
+        : ['Old', 'Other', 'Pipe'];
       assert.deepEqual((await userPresets(editor)).sort(), expected);
-      await editor.page.evaluate(() => SAMFUI(101, -1, 'Old'));
-      await pageStillDrivesThePlugin(editor);
+      for (const name of ['Old', 'Pipe', 'back\\slash']) {
+        await editor.page.evaluate((n) => SAMFUI(101, -1, n), name);
+        await pageStillDrivesThePlugin(editor);
+        await pageStillDrivesThePlugin(editor, 0, '4');
+      }
     });
 
     test('preset names: the plug-in refuses few without a word, the file system takes the rest or says why', PER_TEST, async () => {

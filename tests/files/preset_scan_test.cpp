@@ -1,21 +1,24 @@
 // The scan of the settings folder for user presets: which entries count, in what order, and how
-// the folder is made again when it went missing. It lists every entry with the ending, sub-folders
-// too, by the rule for preset names a load applies; what a load would wait on (FIFOs) stays out.
+// the folder is made again when it went missing. It lists every entry with the ending, whatever the
+// entry (sub-folders too) and whatever the name: one the rule for preset names refuses is listed,
+// and a load by that name is refused.
 
 #include <string>
 #include <vector>
 
-#include "FilesTestSupport.h"
-#include "state/Settings.h"
+#include "PluginHome.h"
+#include "core/ParamIndex.h"
 
 using namespace filestest;
+using namespace ParamIndex;
 
 namespace {
 
 class PresetScan : public SettingsHome {
  protected:
   void Touch(const std::string& name) { WriteFile(Folder() / name, "x"); }
-  // The names the rule keeps, in the order this machine's file system lists the folder.
+  // The names of `kept` that the folder holds with the ending, in the order this machine's file
+  // system lists the folder.
   std::vector<std::string> ExpectedInListingOrder(const std::vector<std::string>& kept) {
     std::vector<std::string> ordered;
     for (const auto& entry : fs::directory_iterator(Folder())) {
@@ -84,10 +87,11 @@ TEST_F(PresetScan, ANameThatIsNotUtf8) {
             WindowsProfile() ? std::vector<std::string>{"bad\xEF\xBF\xBD"} : std::vector<std::string>{});
 }
 
-// The scan lists by the rule a load applies: a name with a backslash, and on Windows a ":" or a
-// device name, is never offered. Names Windows cannot hold (a control character, a ":") are in no
-// Windows folder, so its listing never shows them; on macOS they are file names like any other.
-TEST_F(PresetScan, NamesAreListedByTheLoadsRule) {
+// Every name with the ending that the folder's listing shows is listed, whether or not a load takes
+// it: a backslash, and on Windows a ":" or a device name, come through too. Names Windows cannot hold
+// (a control character, a ":") are in no Windows folder, so its listing never shows them; on macOS
+// they are file names like any other.
+TEST_F(PresetScan, EveryNameTheListingShowsIsListed) {
   struct Case {
     std::string name;
     bool listedOnWindows;
@@ -98,12 +102,13 @@ TEST_F(PresetScan, NamesAreListedByTheLoadsRule) {
       {"line\nbreak", false, true},
       {"bell\x07", false, true},
       {"del\x7F", true, true},
-      {"back\\slash", false, false},
+      // The Windows stand-in's listing shows a name with a backslash, which no Windows folder holds.
+      {"back\\slash", true, true},
       {"a:b", false, true},
       {"what?", false, true},
-      {"CON", false, true},
-      {"COM\xC2\xB9", false, true},
-      {"lpt\xC2\xB3", false, true},
+      {"CON", true, true},
+      {"COM\xC2\xB9", true, true},
+      {"lpt\xC2\xB3", true, true},
       {std::string(251, 'n'), true, true},
   };
   PluginPtr plugin = MakePlugin();
@@ -117,8 +122,43 @@ TEST_F(PresetScan, NamesAreListedByTheLoadsRule) {
   std::sort(found.begin(), found.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected);
-  for (const std::string& name : found)
-    EXPECT_FALSE(vorlak::UserPresetPath("VorlakK52", name).empty()) << "a listed name is one a load takes";
+}
+
+// A listed name that the rule for preset names refuses (a backslash; on Windows also a device name)
+// loads nothing, though its file holds a good preset: nothing is said and nothing changes. A name
+// the rule takes loads the same preset.
+TEST_F(PresetScan, AListedNameTheLoadRefusesLoadsNothing) {
+  PluginPtr plugin = MakePlugin();
+  SetAsHost(*plugin, Input, -12.0);
+  const fs::path preset = home / "preset.fxp";
+  ASSERT_TRUE(plugin->SavePresetFile(preset.c_str()));
+  std::vector<std::string> refused = {"back\\slash"};
+  if (WindowsProfile()) refused.insert(refused.end(), {"CON", "COM\xC2\xB9"});
+  for (const std::string& name : refused) fs::copy_file(preset, Folder() / (name + ".fxp"));
+  fs::copy_file(preset, Folder() / "Good.fxp");
+  const std::vector<std::string> entries = FolderEntries();
+
+  plugin->ScanUserPresets();
+  std::vector<std::string> found = plugin->UserPresetNames();
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> expected = refused;
+  expected.push_back("Good");
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(found, expected);
+
+  const auto load = [&](const std::string& name) {
+    plugin->HandlePageCommand(101, -1, static_cast<int>(name.size()), name.data());
+  };
+  SetAsHost(*plugin, Input, -30.0);
+  for (const std::string& name : refused) {
+    ::testing::internal::CaptureStdout();
+    load(name);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << name;
+    EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0) << name << ": nothing changed";
+  }
+  EXPECT_EQ(FolderEntries(), entries);
+  load("Good");
+  EXPECT_EQ(plugin->GetParam(Input)->Value(), -12.0) << "the same file under a name the rule takes";
 }
 
 }  // namespace

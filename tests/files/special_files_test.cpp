@@ -1,10 +1,14 @@
 // What else a settings folder can hold where the plug-in expects its files: FIFOs, which a plain open
-// waits on until some other process writes, folders and links. None of them may stop the host's
-// thread or go unreported.
+// waits on until some other process writes, sockets, devices, folders and links. None of them may
+// stop the host's thread or go unreported.
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <functional>
@@ -23,9 +27,26 @@ namespace {
 
 void MakeFifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
 
+// A socket file, as a server leaves it where it listened: an open of it fails at once.
+void MakeSocket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path) << path;
+  std::strcpy(address.sun_path, path.c_str());
+  const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketFd, 0);
+  const int bound = bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  close(socketFd);
+  ASSERT_EQ(bound, 0) << path;
+}
+
+// A link to a device that any read would take at once: opening it is still no load of a preset.
+void LinkToADevice(const fs::path& path) { fs::create_symlink("/dev/null", path); }
+
 // Runs `work` on a thread of its own. A call that waits for a writer to come to `fifo` is released
 // after a wait far beyond any read of a small file, by opening the FIFO for writing and closing it
-// again (the reader then sees its end); the answer is then false.
+// again (the reader then sees its end); the answer is then false. Any other entry at `fifo` has no
+// writer to wait for.
 bool FinishesWithoutAWriter(const fs::path& fifo, const std::function<void()>& work) {
   std::packaged_task<void()> task(work);
   std::future<void> done = task.get_future();
@@ -60,20 +81,39 @@ TEST_F(SpecialFiles, AFifoNamedPreferencesDoesNotStopAnInstance) {
   EXPECT_TRUE(fs::is_fifo(Folder() / "preferences.json")) << "left as it is";
 }
 
-TEST_F(SpecialFiles, AFifoPresetIsNeitherListedNorWaitedOn) {
+// The scan lists what is no file like a file; a load of it opens without waiting, finds no preset
+// file and changes nothing.
+TEST_F(SpecialFiles, EntriesThatAreNoFilesAreListedAndLoadNothingAtOnce) {
+  struct Case {
+    const char* what;
+    std::string name;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"a FIFO", "Pipe", MakeFifo},
+      {"a socket", "Sock", MakeSocket},
+      {"a link to a device", "Null", LinkToADevice},
+  };
   Set(Input, -10.0);
   ASSERT_TRUE(plugin->SavePresetFile(PresetPathText("Real").c_str()));
-  MakeFifo(Disk("Pipe"));
-  plugin->ScanUserPresets();
-  EXPECT_EQ(plugin->UserPresetNames(), std::vector<std::string>{"Real"}) << "only files that hold a preset";
+  for (const Case& c : cases) c.make(Disk(c.name));
+  const std::vector<std::string> entries = FolderEntries();
 
-  Set(Input, -30.0);
-  bool loaded = true;
-  EXPECT_TRUE(FinishesWithoutAWriter(Disk("Pipe"), [&] {
-    loaded = plugin->LoadPresetFile(PresetPathText("Pipe").c_str());
-  })) << "the load waited for a writer";
-  EXPECT_FALSE(loaded);
-  EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0) << "nothing changed";
+  plugin->ScanUserPresets();
+  std::vector<std::string> found = plugin->UserPresetNames();
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"Null", "Pipe", "Real", "Sock"}));
+
+  for (const Case& c : cases) {
+    Set(Input, -30.0);
+    bool loaded = true;
+    EXPECT_TRUE(
+        FinishesWithoutAWriter(Disk(c.name), [&] { loaded = plugin->LoadPresetFile(PresetPathText(c.name).c_str()); }))
+        << c.what << ": the load waited";
+    EXPECT_FALSE(loaded) << c.what;
+    EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0) << c.what << ": nothing changed";
+  }
+  EXPECT_EQ(FolderEntries(), entries) << "each left as it is";
 }
 
 // A sub-folder with the ending is listed like a file; loading it fails as any open that fails.
@@ -92,7 +132,7 @@ TEST_F(SpecialFiles, ALinkToAPresetIsOne) {
   fs::create_symlink(home / "cwd" / "target.fxp", Disk("Linked"));
   fs::create_symlink(home / "cwd" / "missing.fxp", Disk("Dangling"));
   plugin->ScanUserPresets();
-  // Both are listed: a link whose target is gone is no FIFO, and its load fails as any open that fails.
+  // Both are listed; the load of the one whose target is gone fails as any open that fails.
   std::vector<std::string> found = plugin->UserPresetNames();
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"Dangling", "Linked"}));
