@@ -29,17 +29,11 @@ bool PathExists(const char* path);
 // Makes one folder; its parent must exist. Owner read, write and search, others read and search, as
 // reduced by the process's file-creation mask, which stays as it is. False when no folder was made.
 bool CreateFolder(const char* path);
-// An entry of a folder listing: its name as UTF-8, and whether it is a special file (links
-// followed): a FIFO, a socket or a device, which an open may wait on for ever. Files, folders and
-// links whose target is gone are not.
-struct FolderEntry {
-  std::string name;
-  bool special = false;
-};
-// The entries of a folder in the order the file system gives them, "." and ".." included, and only
-// names the platform's file system can hold. False, with `entries` empty, when the folder cannot be
+// The names of a folder's entries as UTF-8, whatever each entry is, in the order the file system
+// gives them, "." and ".." included, and only names the platform's file system can hold (a name
+// that cannot be had in UTF-8 is passed over). False, with `names` empty, when the folder cannot be
 // listed.
-bool ListFolder(const char* path, std::vector<FolderEntry>& entries);
+bool ListFolder(const char* path, std::vector<std::string>& names);
 // Moves the file `from` to `to`, replacing a file there in one step. False, with errno set (the C
 // runtime's number for the system's error on Windows), when it cannot.
 bool ReplaceFile(const char* from, const char* to);

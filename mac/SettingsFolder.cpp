@@ -29,8 +29,6 @@ bool HfsTakes(const char* path) {
   return false;
 }
 
-bool IsSpecial(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
-
 }  // namespace
 
 std::FILE* OpenFileUtf8(const char* path, const char* mode) {
@@ -77,22 +75,13 @@ bool PathExists(const char* path) {
 
 bool CreateFolder(const char* path) { return HfsTakes(path) && mkdir(path, 0755) == 0; }
 
-bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
-  entries.clear();
+bool ListFolder(const char* path, std::vector<std::string>& names) {
+  names.clear();
   DIR* folder = HfsTakes(path) ? opendir(path) : nullptr;
   if (!folder) return false;
   while (const dirent* entry = readdir(folder)) {
     // Names this machine holds that macOS could not (not UTF-8) are passed over.
-    if (!IsUtf8(entry->d_name)) continue;
-    bool special =
-        entry->d_type == DT_FIFO || entry->d_type == DT_SOCK || entry->d_type == DT_CHR || entry->d_type == DT_BLK;
-    // A link counts as what it leads to (one whose target is gone as no special file); some file
-    // systems leave every entry's kind to be asked.
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat status {};
-      special = fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && IsSpecial(status.st_mode);
-    }
-    entries.push_back({entry->d_name, special});
+    if (IsUtf8(entry->d_name)) names.emplace_back(entry->d_name);
   }
   closedir(folder);
   return true;

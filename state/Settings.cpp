@@ -107,13 +107,12 @@ std::vector<std::string> ListUserPresets(const char* pluginName) {
   const std::string folder = SettingsFolder(pluginName);
   if (folder.empty()) return presets;
   EnsureFolderExists(folder);
-  std::vector<iplug::FolderEntry> entries;
-  iplug::ListFolder(folder.c_str(), entries);
+  std::vector<std::string> names;
+  iplug::ListFolder(folder.c_str(), names);
   // Every entry whose name ends so, whatever it is and whatever the name: the list shows the folder
   // as it is. A load of one that is no regular file (a sub-folder, a FIFO, a device) opens without
   // waiting and fails, and a load by a name PresetNameAccepted refuses opens nothing.
-  for (iplug::FolderEntry& entry : entries) {
-    std::string& name = entry.name;
+  for (std::string& name : names) {
     if (!std::string_view(name).ends_with(kPresetSuffix)) continue;
     name.resize(name.size() - kPresetSuffix.size());
     presets.push_back(std::move(name));

@@ -129,8 +129,8 @@ bool CreateFolder(const char* path) {
   return path && ToWide(path, wide) && CreateDirectoryW(wide.c_str(), nullptr);
 }
 
-bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
-  entries.clear();
+bool ListFolder(const char* path, std::vector<std::string>& names) {
+  names.clear();
   std::u16string pattern;
   if (!path || !ToWide(path, pattern)) return false;
   pattern += u"\\*";
@@ -139,10 +139,8 @@ bool ListFolder(const char* path, std::vector<FolderEntry>& entries) {
   if (find == INVALID_HANDLE_VALUE) return false;
   do {
     std::string name;
-    // An entry whose name cannot be had in UTF-8 is passed over. Windows lists no FIFOs; what it
-    // marks as a device is one.
-    if (ToUtf8(entry.cFileName, name))
-      entries.push_back({std::move(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0});
+    // An entry whose name cannot be had in UTF-8 is passed over.
+    if (ToUtf8(entry.cFileName, name)) names.push_back(std::move(name));
   } while (FindNextFileW(find, &entry));
   FindClose(find);
   return true;
