@@ -122,8 +122,8 @@ TEST_F(EditorOpen, NamesOnDiskThatAreNotUtf8) {
   PluginPtr plugin = MakePlugin();
   WriteFile(Folder() / "bad\xE9.fxp", "x");
   auto log = Open(*plugin);
-  // Windows gives the name back in UTF-8 with U+FFFD in place of the byte; on macOS the name is not
-  // UTF-8, which no preset name can be, so it is not offered (a load would refuse it).
+  // Windows gives the name back in UTF-8 with U+FFFD in place of the byte; the macOS listing passes
+  // over a name that is not UTF-8, as no macOS folder holds one.
   EXPECT_EQ(Messages(*log, 200), std::vector<std::string>{WindowsProfile() ? "[\"bad\xEF\xBF\xBD\"]" : "[]"});
 }
 
