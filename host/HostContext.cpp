@@ -1,6 +1,7 @@
 #include "host/HostContext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/vst3/Strings.h"
@@ -8,6 +9,17 @@
 namespace vorlak::host {
 
 using namespace Steinberg;
+
+namespace {
+
+// The extent of one side of a rectangle, taken in 64 bits (a rectangle may span the whole int range or
+// be turned inside out) and held at the ends of the int range.
+int Extent(int32 from, int32 to) {
+  return static_cast<int>(
+      std::clamp(static_cast<int64>(to) - from, static_cast<int64>(INT32_MIN), static_cast<int64>(INT32_MAX)));
+}
+
+}  // namespace
 
 ComPtr<HostApplication> HostApplication::Make(std::string name, const Conventions& conventions) {
   return ComPtr<HostApplication>::Adopt(new HostApplication(std::move(name), conventions), conventions);
@@ -183,8 +195,8 @@ tresult PlugFrame::queryInterface(const TUID iid, void** obj) {
 
 tresult PlugFrame::resizeView(IPlugView* view, ViewRect* newSize) {
   if (!view || !newSize) return kInvalidArgument.In(Speaks());
-  const int width = newSize->right - newSize->left;
-  const int height = newSize->bottom - newSize->top;
+  const int width = Extent(newSize->left, newSize->right);
+  const int height = Extent(newSize->top, newSize->bottom);
   {
     std::lock_guard<std::mutex> guard(lock);
     requests.push_back({width, height, std::this_thread::get_id()});

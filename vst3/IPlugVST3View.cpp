@@ -103,15 +103,26 @@ tresult IPlugVST3View::canResize() {
   return owner.Config().hostResizable ? kResultTrue : kResultFalse;
 }
 
+namespace {
+
+// One side of a host's rectangle held to the editor's limits. The extent is taken in 64 bits (a
+// rectangle may span the whole int range, or be turned inside out), and where the start leaves no
+// room for the size before the int range ends, the start moves back by what it needs.
+void Constrain(int32& start, int32& end, int32 minimum, int32 maximum) {
+  const int64 size = std::clamp(static_cast<int64>(end) - start, static_cast<int64>(minimum),
+                                static_cast<int64>(std::max(minimum, maximum)));
+  const int64 from = std::min(static_cast<int64>(start), static_cast<int64>(INT32_MAX) - size);
+  start = static_cast<int32>(from);
+  end = static_cast<int32>(from + size);
+}
+
+}  // namespace
+
 tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
   if (!rect) return kInvalidArgument;
   const PluginConfig& c = owner.Config();
-  const int32 width =
-      std::clamp(rect->right - rect->left, c.minEditorWidth, std::max(c.minEditorWidth, c.maxEditorWidth));
-  const int32 height =
-      std::clamp(rect->bottom - rect->top, c.minEditorHeight, std::max(c.minEditorHeight, c.maxEditorHeight));
-  rect->right = rect->left + width;
-  rect->bottom = rect->top + height;
+  Constrain(rect->left, rect->right, c.minEditorWidth, c.maxEditorWidth);
+  Constrain(rect->top, rect->bottom, c.minEditorHeight, c.maxEditorHeight);
   return kResultTrue;
 }
 
