@@ -202,7 +202,12 @@ class EditorRun {
     observer = standin::AddObserver([this](const standin::WebViewEvent& e) { OnWebViewEvent(e, false); });
     webKitObserver = wkstandin::AddObserver([this](const wkstandin::WebViewEvent& e) { OnWebViewEvent(e, true); });
     if (options.control) StartControl();
-    if (!target.OpenEditor(why)) return Fail(why);
+    if (!target.OpenEditor(why)) {
+      // The control side is closed as at any end: no line queued now may reach a run that is gone.
+      const int failed = Fail(why);
+      Shutdown();
+      return failed;
+    }
     Tell({{"event", "attached"}, {"width", target.WindowWidth()}, {"height", target.WindowHeight()}},
          std::string(target.Format()) + " editor attached at " + std::to_string(target.WindowWidth()) + " x " +
              std::to_string(target.WindowHeight()) +
@@ -239,7 +244,9 @@ class EditorRun {
       out << text << std::endl;
   }
 
-  void Emit(const json& j) { out << j.dump() << std::endl; }
+  // Control lines and the paths and names they carry are bytes from outside: what is not UTF-8 in
+  // them goes out as U+FFFD, so that every line stays JSON in UTF-8.
+  void Emit(const json& j) { out << j.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl; }
 
   void PumpOnce() {
     winloop::MSG msg;
@@ -408,7 +415,7 @@ class EditorRun {
     auto* self = static_cast<EditorRun*>(winloop::GetWindowUserData(hwnd));
     // Nothing runs after a quit, nor while the host closes down after a signal.
     if (!self || self->quit || stopRequested) return 0;
-    if (auto line = self->controlLines->Pop()) self->Command(*line);
+    if (auto line = self->controlLines->Pop()) self->RunLine(*line);
     return 0;
   }
 
@@ -432,10 +439,17 @@ class EditorRun {
     Emit(body);
   }
 
-  void Command(const std::string& line) {
-    const auto space = line.find(' ');
-    const std::string command = line.substr(0, space);
-    const std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
+  // One line's command. What it throws is its answer, and the host goes on.
+  void RunLine(const std::string& line) {
+    const std::string command = line.substr(0, line.find(' '));
+    try {
+      Command(command, line.size() > command.size() ? line.substr(command.size() + 1) : std::string());
+    } catch (const std::exception& e) {
+      Reply(command, {{"ok", false}, {"error", e.what()}});
+    }
+  }
+
+  void Command(const std::string& command, const std::string& argument) {
     std::string why;
     if (command == "quit") {
       quit = true;

@@ -154,6 +154,10 @@ export class EditorHost {
     this.stderr = '';
     this.exited = false;
     child.stderr.on('data', (d) => { this.stderr += d; });
+    // The control channel's bytes as they came: the lines below are decoded leniently, which would
+    // hide bytes that are not UTF-8.
+    this.stdoutChunks = [];
+    child.stdout.on('data', (d) => this.stdoutChunks.push(d));
     // A line written after the host has gone goes nowhere.
     child.stdin.on('error', () => {});
     this.ended = new Promise((resolve) => child.on('exit', (code, signal) => {
@@ -262,6 +266,16 @@ export class EditorHost {
   async outputs() { return this.command('outputs'); }
 
   settingsFolder() { return this.target.settingsFolder(this.home); }
+
+  // Whether everything the host wrote on its control channel so far is UTF-8.
+  controlChannelIsUtf8() {
+    try {
+      new TextDecoder('utf-8', { fatal: true }).decode(Buffer.concat(this.stdoutChunks));
+      return true;
+    } catch {
+      return false;
+    }
+  }
 
   // Asks the host to quit, once; close() waits for it.
   quit() {
