@@ -12,7 +12,8 @@ namespace {
 
 // Sizes travel to the host as floats. An int near INT_MAX has no float of its own and the nearest,
 // 2^31, is a size the host cannot take; the largest float not above the size names a window the
-// host can open, at most a few pixels narrower.
+// host can open. Between 2^30 and 2^31 floats are 128 apart, so that window is up to 127 pixels
+// narrower (INT_MAX goes out as 2147483520).
 AAX_Point ExtentOf(int width, int height) {
   const auto notAbove = [](int pixels) {
     const float f = static_cast<float>(pixels);

@@ -204,8 +204,9 @@ void WebViewEditorDelegate::StartEditorPage() {
   // shrink the editor each time it is opened.
   const float scale = editorScale > 1.0f ? editorScale : 1.0f;
   if (scale != sizeScale) {
-    editorWidth = SaturatedInt(static_cast<float>(editorWidth) * sizeScale / scale);
-    editorHeight = SaturatedInt(static_cast<float>(editorHeight) * sizeScale / scale);
+    // In double, which holds every int: a float loses whole pixels above 2^24.
+    editorWidth = SaturatedInt(static_cast<double>(editorWidth) * sizeScale / scale);
+    editorHeight = SaturatedInt(static_cast<double>(editorHeight) * sizeScale / scale);
     sizeScale = scale;
   }
   if (pageLoader) pageLoader();

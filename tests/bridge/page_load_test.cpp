@@ -320,12 +320,27 @@ TEST(EditorView, TheWidestSizeSurvivesAScaleChange) {
   editor.ResizeFromPage(INT_MAX, INT_MAX);
   editor.SetEditorScale(2.0f);
   editor.StartEditorPage();
-  EXPECT_EQ(editor.EditorWidth(), 1073741824);
+  EXPECT_EQ(editor.EditorWidth(), 1073741823) << "INT_MAX / 2, the half pixel cut";
   editor.ResizeFromPage(INT_MAX, 600);
   editor.SetEditorScale(1.0f);
   editor.StartEditorPage();
   EXPECT_EQ(editor.EditorWidth(), INT_MAX);
   EXPECT_EQ(editor.EditorHeight(), 1200);
+}
+
+// Above 2^24 a float skips whole pixels; a size there keeps every one across scale changes.
+TEST(EditorView, SizesAboveWhatAFloatHoldsKeepEveryPixelAcrossAScaleChange) {
+  ResizeRecorder editor;
+  AttachRecordingEditor(editor);
+  editor.ResizeFromPage(100000002, 33554438);
+  editor.SetEditorScale(2.0f);
+  editor.StartEditorPage();
+  EXPECT_EQ(editor.EditorWidth(), 50000001);
+  EXPECT_EQ(editor.EditorHeight(), 16777219);
+  editor.SetEditorScale(1.0f);
+  editor.StartEditorPage();
+  EXPECT_EQ(editor.EditorWidth(), 100000002);
+  EXPECT_EQ(editor.EditorHeight(), 33554438);
 }
 
 TEST(EditorView, AnInjectedWebViewReplacesTheOpenOne) {
