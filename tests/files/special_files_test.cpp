@@ -42,21 +42,25 @@ void MakeSocket(const fs::path& path) {
 // A link to a device that any read would take at once: opening it is still no load of a preset.
 void LinkToADevice(const fs::path& path) { fs::create_symlink("/dev/null", path); }
 
-// Runs `work` on a thread of its own. A call that waits for a writer to come to `fifo` is released
-// after a wait far beyond any read of a small file, by opening the FIFO for writing and closing it
-// again (the reader then sees its end); the answer is then false. Any other entry at `fifo` has no
-// writer to wait for.
-bool FinishesWithoutAWriter(const fs::path& fifo, const std::function<void()>& work) {
+// Runs `work` on a thread of its own. A call still waiting after a wait far beyond any read of a
+// small file is let go by `release`; the answer is then false.
+bool FinishesUnreleased(const std::function<void()>& work, const std::function<void()>& release) {
   std::packaged_task<void()> task(work);
   std::future<void> done = task.get_future();
   std::thread runner(std::move(task));
   const bool finished = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  if (!finished) {
-    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer >= 0) close(writer);
-  }
+  if (!finished) release();
   runner.join();
   return finished;
+}
+
+// A call that waits for a writer to come to `fifo` is let go by opening the FIFO for writing and
+// closing it again (the reader then sees its end). Any other entry at `fifo` has no writer to wait for.
+bool FinishesWithoutAWriter(const fs::path& fifo, const std::function<void()>& work) {
+  return FinishesUnreleased(work, [&] {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+  });
 }
 
 class SpecialFiles : public PluginHome {
@@ -113,6 +117,28 @@ TEST_F(SpecialFiles, EntriesThatAreNoFilesAreListedAndLoadNothingAtOnce) {
     EXPECT_EQ(plugin->GetParam(Input)->Value(), -30.0) << c.what << ": nothing changed";
   }
   EXPECT_EQ(FolderEntries(), entries) << "each left as it is";
+}
+
+// A FIFO that another process holds open for writing opens at once, and reads of it wait until that
+// writer writes or goes. The preferences are read to their end (a preset's length is measured first,
+// which no FIFO has): only the refusal of what is no regular file keeps an instance from waiting.
+TEST_F(SpecialFiles, PreferencesThatAreAFifoWithAWriterAreRefusedUnread) {
+  const fs::path preferences = Folder() / "preferences.json";
+  MakeFifo(preferences);
+  // Read and write: the FIFO's open needs no reader to be there first.
+  int writer = open(preferences.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  PluginPtr second;
+  const bool finished = FinishesUnreleased([&] { second = MakePlugin(); },
+                                           [&] {
+                                             close(writer);
+                                             writer = -1;
+                                           });
+  if (writer >= 0) close(writer);
+  EXPECT_TRUE(finished) << "the constructor waited for the FIFO's writer";
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->UiMode(), 0) << "no file to read: the default";
+  EXPECT_TRUE(fs::is_fifo(preferences)) << "left as it is";
 }
 
 // A sub-folder with the ending is listed like a file; loading it fails as any open that fails.
