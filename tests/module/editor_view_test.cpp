@@ -174,14 +174,29 @@ TEST_P(EditorViewTest, SizesAndConstraints) {
   EXPECT_EQ(size.bottom - size.top, 600);
   EXPECT_EQ(view->getSize(nullptr), codes.invalidArgument);
   EXPECT_EQ(view->canResize(), kResultFalse) << "the page resizes the editor, not the host's window edges";
+  // Hosts pass rectangles anywhere in the int range. The size is held to the editor's limits, and
+  // where the position leaves no room for it the rectangle moves back by what it needs: the answer is
+  // always a rectangle of a size the editor takes.
+  constexpr int32 kMax = INT32_MAX;
+  constexpr int32 kMin = INT32_MIN;
   const struct {
+    const char* what;
     ViewRect in, out;
   } cases[] = {
-      {{0, 0, 1000, 700}, {0, 0, 1000, 700}},
-      {{0, 0, 100, 50}, {0, 0, 266, 200}},
-      {{10, 20, 5010, 5020}, {10, 20, 2410, 1820}},
+      {"fits", {0, 0, 1000, 700}, {0, 0, 1000, 700}},
+      {"too small", {0, 0, 100, 50}, {0, 0, 266, 200}},
+      {"too large", {10, 20, 5010, 5020}, {10, 20, 2410, 1820}},
+      {"the widest extent, one pixel left of 0", {-1, 0, kMax, 600}, {-1, 0, 2399, 600}},
+      {"the whole range both ways", {kMin, kMin, kMax, kMax}, {kMin, kMin, kMin + 2400, kMin + 1800}},
+      {"from 0 to the end", {0, 0, kMax, kMax}, {0, 0, 2400, 1800}},
+      {"too small at the end: moved back", {kMax - 10, kMax - 10, kMax, kMax}, {kMax - 266, kMax - 200, kMax, kMax}},
+      {"turned inside out", {kMax, kMax, kMin, kMin}, {kMax - 266, kMax - 200, kMax, kMax}},
+      {"empty at the start", {kMin, kMin, kMin, kMin}, {kMin, kMin, kMin + 266, kMin + 200}},
+      {"fits at the start", {kMin, kMin, kMin + 1000, kMin + 700}, {kMin, kMin, kMin + 1000, kMin + 700}},
+      {"fits at the end", {kMax - 1000, kMax - 700, kMax, kMax}, {kMax - 1000, kMax - 700, kMax, kMax}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ViewRect r = c.in;
     EXPECT_EQ(view->checkSizeConstraint(&r), kResultTrue);
     EXPECT_EQ(r.left, c.out.left);
@@ -202,37 +217,6 @@ TEST_P(EditorViewTest, SizesAndConstraints) {
   EXPECT_EQ(view->onWheel(1.0f), kResultFalse);
   EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);
   EXPECT_EQ(view->onKeyUp(u'a', 0, 0), kResultFalse);
-}
-
-// Hosts pass rectangles anywhere in the int range. The size is held to the editor's limits, and where
-// the position leaves no room for it the rectangle moves back by what it needs: the answer is always
-// a rectangle of a size the editor takes. Rectangles that fit are answered as everywhere else.
-TEST_P(EditorViewTest, RectanglesAtTheEndsOfTheIntRangeAreAnsweredWithASizeTheEditorTakes) {
-  constexpr int32 kMax = INT32_MAX;
-  constexpr int32 kMin = INT32_MIN;
-  auto view = CreateView();
-  const struct {
-    const char* what;
-    ViewRect in, out;
-  } cases[] = {
-      {"the widest extent, one pixel left of 0", {-1, 0, kMax, 600}, {-1, 0, 2399, 600}},
-      {"the whole range both ways", {kMin, kMin, kMax, kMax}, {kMin, kMin, kMin + 2400, kMin + 1800}},
-      {"from 0 to the end", {0, 0, kMax, kMax}, {0, 0, 2400, 1800}},
-      {"too small at the end: moved back", {kMax - 10, kMax - 10, kMax, kMax}, {kMax - 266, kMax - 200, kMax, kMax}},
-      {"turned inside out", {kMax, kMax, kMin, kMin}, {kMax - 266, kMax - 200, kMax, kMax}},
-      {"empty at the start", {kMin, kMin, kMin, kMin}, {kMin, kMin, kMin + 266, kMin + 200}},
-      {"fits at the start", {kMin, kMin, kMin + 1000, kMin + 700}, {kMin, kMin, kMin + 1000, kMin + 700}},
-      {"fits at the end", {kMax - 1000, kMax - 700, kMax, kMax}, {kMax - 1000, kMax - 700, kMax, kMax}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ViewRect r = c.in;
-    EXPECT_EQ(view->checkSizeConstraint(&r), kResultTrue);
-    EXPECT_EQ(r.left, c.out.left);
-    EXPECT_EQ(r.top, c.out.top);
-    EXPECT_EQ(r.right, c.out.right);
-    EXPECT_EQ(r.bottom, c.out.bottom);
-  }
 }
 
 // The test host's frame takes the same rectangles: what it records of a request is the extent, held
